@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::uint32_t BACKGROUND_COLOR = 0xFF0B0F19;
+inline constexpr const char* FRAMEBUFFER_DEVICE = "/dev/fb0";
+
+// The screen: a back buffer of 0xAARRGGBB pixels and, when the device could be mapped, the
+// device memory it is copied into after each drawn frame.
+struct Framebuffer {
+    std::vector<std::uint32_t> back;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::uint8_t* map = nullptr;
+    std::size_t map_len = 0;
+    std::size_t stride = 0;
+    int fd = -1;
+};
+
+// Full build: fallback size from the device model, optional forced simulator.
+Framebuffer open_framebuffer_full(std::size_t fallback_width, std::size_t fallback_height,
+                                  bool simulator, const std::string& device = FRAMEBUFFER_DEVICE);
+// Fixed build: 1024 x 768 fallback, no pan reset, no simulator.
+Framebuffer open_framebuffer_fixed(const std::string& device = FRAMEBUFFER_DEVICE);
+
+void flush_framebuffer(const Framebuffer& fb);
+void close_framebuffer(Framebuffer& fb);

@@ -1,0 +1,101 @@
+#include "web_engine/curl_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+    std::vector<char*> out;
+    out.reserve(argv.size() + 1);
+    for (const auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+int exit_status(int wstatus) {
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+int wait_for(pid_t pid) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return exit_status(wstatus);
+}
+
+// posix_spawnp with optional redirections; returns the pid or the error number.
+Result<pid_t> spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
+    if (argv.empty()) return Result<pid_t>::fail(os_error_text(EINVAL));
+    auto args = c_argv(argv);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
+    if (rc != 0) return Result<pid_t>::fail(os_error_text(rc));
+    return Result<pid_t>::ok(pid);
+}
+
+}  // namespace
+
+Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return Result<CapturedRun>::fail(os_error_text(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto pid = spawn(argv, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (!pid) {
+        close(fds[0]);
+        return Result<CapturedRun>::fail(pid.error);
+    }
+    CapturedRun run;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0) {
+            run.output.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fds[0]);
+    run.status = wait_for(*pid);
+    return Result<CapturedRun>::ok(std::move(run));
+}
+
+Result<int> run_status(const std::vector<std::string>& argv) {
+    auto pid = spawn(argv, nullptr);
+    if (!pid) return Result<int>::fail(pid.error);
+    return Result<int>::ok(wait_for(*pid));
+}
+
+Result<ChildProcess> run_spawn(const std::vector<std::string>& argv) {
+    auto pid = spawn(argv, nullptr);
+    if (!pid) return Result<ChildProcess>::fail(pid.error);
+    return Result<ChildProcess>::ok(ChildProcess{*pid});
+}
+
+std::optional<int> poll_child(ChildProcess& child) {
+    if (child.pid <= 0) return -1;
+    int wstatus = 0;
+    pid_t r = waitpid(child.pid, &wstatus, WNOHANG);
+    if (r == 0) return std::nullopt;
+    child.pid = -1;
+    return r < 0 ? -1 : exit_status(wstatus);
+}
+
+std::vector<std::string> curl_command(std::vector<std::string> args) {
+    args.insert(args.begin(), "curl");
+    return args;
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web_engine/result.h"
+
+// Desktop browser identity sent with most requests.
+inline constexpr const char* BROWSER_USER_AGENT =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/124.0.0.0 Safari/537.36";
+
+// What a waited-for child left behind: its standard output and exit status
+// (-1 when it was ended by a signal).
+struct CapturedRun {
+    std::string output;
+    int status = -1;
+    bool succeeded() const { return status == 0; }
+};
+
+// A child started in the background; poll it with `poll_child`.
+struct ChildProcess {
+    pid_t pid = -1;
+};
+
+// Every child is started through the search path, without a shell, one argument per item.
+// argv[0] names the program. Failure to start carries the system error text.
+Result<CapturedRun> run_capture(const std::vector<std::string>& argv);  // stdin empty, stderr dropped
+Result<int> run_status(const std::vector<std::string>& argv);           // inherits our streams
+Result<ChildProcess> run_spawn(const std::vector<std::string>& argv);   // returns at once
+
+// None while the child runs; its exit status (-1 for a signal) once it has ended.
+std::optional<int> poll_child(ChildProcess& child);
+
+// The curl command line for the given arguments: the program name and the arguments, in order.
+std::vector<std::string> curl_command(std::vector<std::string> args);

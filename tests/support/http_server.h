@@ -1,0 +1,33 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A static-file HTTP server on 127.0.0.1 serving one folder, for end-to-end tests with the
+// real curl. Stopped when the object goes.
+class LocalHttpServer {
+public:
+    explicit LocalHttpServer(const std::string& root);
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    bool running() const { return port_ > 0; }
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Runs a built executable of this project (through the emulator when cross-built) with the
+// given arguments and extra environment entries ("NAME=value"); captures stderr and stdout.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ProgramRun run_built_program(const std::string& name, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {}, int timeout_seconds = 60);
