@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Text and address helpers shared by every reader of the web engine.
+
+// Markup-free, entity-decoded, white-space-collapsed text.
+std::string clean_text(std::string_view text);
+// The page without its script, style (and similar) elements.
+std::string strip_scripts_styles(std::string_view html);
+// Text of the first <tag>…</tag> element of an RSS item; none when there is none.
+std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag);
+std::string url_decode(std::string_view text);
+std::string url_encode(std::string_view text);
+// An href made absolute against the page's address.
+std::string resolve_url(std::string_view href, std::string_view base);
+// Captured curl output as text: gzip undone, invalid UTF-8 replaced.
+std::string body_text(std::string_view raw);
+// "12.3 MB" style sizes.
+std::string format_file_size(std::uint64_t bytes);
