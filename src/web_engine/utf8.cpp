@@ -128,3 +128,57 @@ std::size_t floor_char_boundary(std::string_view s, std::size_t limit) {
     while (limit > 0 && is_continuation(static_cast<unsigned char>(s[limit]))) --limit;
     return limit;
 }
+
+std::string ascii_lowercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return out;
+}
+
+char32_t lower_code_point(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    // Latin Extended-A alternates capital/small, with the parity flipping in two runs.
+    if (c == 0x130) return 'i';
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c == 0x178) return 0xFF;
+    if (c == 0x1A0 || c == 0x1AF) return c + 1;  // Ơ, Ư
+    if ((c >= 0x1E00 && c <= 0x1E95) || (c >= 0x1EA0 && c <= 0x1EFF)) return c | 1;  // Ạ..Ỹ
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+std::string lowercase(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>((b >= 'A' && b <= 'Z') ? b + 0x20 : b));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        std::size_t bad = 1;
+        const std::size_t len = decode_at(s, i, cp, bad);
+        if (len == 0) {
+            out.append(s.substr(i, bad));
+            i += bad;
+            continue;
+        }
+        const char32_t lower = lower_code_point(cp);
+        if (lower == cp) {
+            out.append(s.substr(i, len));
+        } else {
+            append_utf8(out, lower);
+        }
+        i += len;
+    }
+    return out;
+}
