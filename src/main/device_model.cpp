@@ -1,8 +1,9 @@
 #include "main/device_model.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "web_engine/utf8.h"
@@ -32,11 +33,16 @@ std::string lower_for_ascii_search(std::string_view s) {
     return out;
 }
 
+// Plain read(2): a folder or an unreadable file is a value here, never an exception.
 std::optional<std::string> read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    if (n < 0 || !is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

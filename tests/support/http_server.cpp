@@ -80,9 +80,11 @@ ProgramRun run_built_program(const std::string& name, const std::vector<std::str
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
     for (const auto& e : env) {
-        const std::string key = e.substr(0, e.find('=') + 1);
+        // "NAME=value" sets a variable; a bare "NAME" removes it.
+        const std::size_t eq = e.find('=');
+        const std::string key = eq == std::string::npos ? e + "=" : e.substr(0, eq + 1);
         std::erase_if(envs, [&](const std::string& x) { return x.rfind(key, 0) == 0; });
-        if (e.find('=') != std::string::npos) envs.push_back(e);
+        if (eq != std::string::npos) envs.push_back(e);
     }
 
     posix_spawn_file_actions_t actions;

@@ -23,7 +23,8 @@ private:
 };
 
 // Runs a built executable of this project (through the emulator when cross-built) with the
-// given arguments and extra environment entries ("NAME=value"); captures stderr and stdout.
+// given arguments and environment changes ("NAME=value" sets, "NAME" removes); captures its
+// standard output and error.
 struct ProgramRun {
     int status = -1;
     std::string out;

@@ -1,0 +1,80 @@
+#include "web_engine/curl_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/fake_curl.h"
+
+namespace {
+
+TEST(RunCapture, CollectsStdoutDropsStderrAndGivesStatus) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string output;
+        int status;
+    } cases[] = {
+        {{"sh", "-c", "printf 'a\\0b'; echo err >&2; exit 3"}, std::string("a\0b", 3), 3},
+        {{"sh", "-c", "cat; echo done"}, "done\n", 0},  // stdin is empty, so cat ends at once
+        {{"sh", "-c", "kill -9 $$"}, "", -1},
+        {{"printf", "%s|", "two words", "$HOME", "a;b"}, "two words|$HOME|a;b|", 0},  // no shell
+    };
+    for (const auto& c : cases) {
+        auto run = run_capture(c.argv);
+        ASSERT_TRUE(run) << run.error;
+        EXPECT_EQ(run->output, c.output) << c.argv.back();
+        EXPECT_EQ(run->status, c.status) << c.argv.back();
+    }
+}
+
+TEST(RunCapture, LargeOutputIsNotTruncated) {
+    auto run = run_capture({"head", "-c", "3000000", "/dev/zero"});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->output.size(), 3000000u);
+}
+
+TEST(ProcessRunner, MissingProgramIsAStartFailureWithTheSystemError) {
+    const std::vector<std::string> argv = {"nimbra-no-such-program-here", "x"};
+    const std::string want = "No such file or directory (os error 2)";
+    EXPECT_EQ(run_capture(argv).error, want);
+    EXPECT_EQ(run_status(argv).error, want);
+    EXPECT_EQ(run_spawn(argv).error, want);
+}
+
+TEST(RunStatus, ReturnsExitStatus) {
+    EXPECT_EQ(*run_status({"sh", "-c", "exit 7"}), 7);
+    EXPECT_EQ(*run_status({"true"}), 0);
+}
+
+TEST(RunSpawn, ChildCanBePolledWithoutBlocking) {
+    auto child = run_spawn({"sh", "-c", "sleep 0.3; exit 4"});
+    ASSERT_TRUE(child);
+    EXPECT_EQ(poll_child(*child), std::nullopt);
+    std::optional<int> status;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(status = poll_child(*child)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status, 4);
+}
+
+TEST(CurlCommand, FindsCurlThroughPathAndPassesArgumentsAsGiven) {
+    FakeCurl curl;
+    curl.respond("https://example.org/x", "<p>hi</p>");
+    auto run = run_capture(curl_command({"-sL", "-m", "8", "-A", BROWSER_USER_AGENT, "https://example.org/x"}));
+    ASSERT_TRUE(run) << run.error;
+    EXPECT_EQ(run->output, "<p>hi</p>");
+    ASSERT_EQ(curl.calls().size(), 1u);
+    EXPECT_EQ(curl.calls()[0],
+              (std::vector<std::string>{"-sL", "-m", "8", "-A", BROWSER_USER_AGENT, "https://example.org/x"}));
+    EXPECT_EQ(std::string(BROWSER_USER_AGENT).size(), 111u);
+}
+
+TEST(CurlCommand, MissingCurlFailsToStart) {
+    FakeCurl curl;
+    curl.make_missing();
+    EXPECT_FALSE(run_capture(curl_command({"-sL", "https://example.org/"})));
+}
+
+}  // namespace
