@@ -1,0 +1,240 @@
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/canvas.h"
+#include "graphics/image_cache.h"
+#include "graphics/layout.h"
+#include "graphics/numeric.h"
+#include "graphics/text.h"
+#include "web_engine/utf8.h"
+
+namespace {
+using i64 = std::int64_t;
+
+// Wraps one line-feed-free piece into `out`.
+class PieceWrapper {
+public:
+    PieceWrapper(const Canvas& canvas, std::int32_t max_width, float px, std::vector<std::string>& out)
+        : canvas_(canvas), max_width_(max_width), px_(px), space_width_(text_width(canvas, " ", px)), out_(out) {}
+
+    void add_word(std::string_view word) {
+        const i64 ww = text_width(canvas_, word, px_);
+        if (line_.empty()) {
+            place_alone(word, ww);
+            return;
+        }
+        const i64 candidate = lw_ + space_width_ + ww;
+        if (candidate > max_width_) {
+            out_.push_back(std::move(line_));
+            line_.clear();
+            place_alone(word, ww);
+            return;
+        }
+        line_ += ' ';
+        line_ += word;
+        lw_ = candidate;
+    }
+
+    void finish() {
+        if (!line_.empty()) out_.push_back(std::move(line_));
+        line_.clear();
+    }
+
+private:
+    // A word too wide for a line of its own is cut between characters; a single character wider
+    // than the line still gets a line.
+    void place_alone(std::string_view word, i64 ww) {
+        if (ww <= max_width_) {
+            line_.assign(word);
+            lw_ = ww;
+            return;
+        }
+        std::string piece;
+        i64 pw = 0;
+        for (std::size_t i = 0; i < word.size();) {
+            const std::size_t start = i;
+            next_code_point(word, i);
+            const std::string_view ch = word.substr(start, i - start);
+            const i64 cw = text_width(canvas_, ch, px_);
+            if (pw + cw > max_width_ && !piece.empty()) {
+                out_.push_back(std::move(piece));
+                piece.clear();
+                pw = 0;
+            }
+            piece += ch;
+            pw += cw;
+        }
+        line_ = std::move(piece);
+        lw_ = pw;
+    }
+
+    const Canvas& canvas_;
+    i64 max_width_;
+    float px_;
+    i64 space_width_;
+    std::vector<std::string>& out_;
+    std::string line_;
+    i64 lw_ = 0;
+};
+
+void wrap_piece(const Canvas& canvas, std::string_view piece, std::int32_t max_width, float px,
+                std::vector<std::string>& out) {
+    piece = trim_unicode_space(piece);
+    if (piece.empty()) {
+        out.emplace_back();
+        return;
+    }
+    PieceWrapper wrapper(canvas, max_width, px, out);
+    std::size_t word_start = std::string_view::npos;
+    for (std::size_t i = 0; i < piece.size();) {
+        const std::size_t at = i;
+        const bool space = is_unicode_space(next_code_point(piece, i));
+        if (space && word_start != std::string_view::npos) {
+            wrapper.add_word(piece.substr(word_start, at - word_start));
+            word_start = std::string_view::npos;
+        } else if (!space && word_start == std::string_view::npos) {
+            word_start = at;
+        }
+    }
+    if (word_start != std::string_view::npos) wrapper.add_word(piece.substr(word_start));
+    wrapper.finish();
+}
+
+// Sizes of the reader column at one font scale.
+struct Scale {
+    float s = 1.0f;
+    std::int32_t R(float k) const { return round_to_i32(s * k); }
+    float F(float k) const { return static_cast<float>(R(k)); }
+};
+
+constexpr std::uint32_t TITLE_COLOR = Palette::ACCENT;
+constexpr std::uint32_t HEADING_COLOR = Palette::TEXT_HEADING;
+constexpr std::uint32_t PARAGRAPH_COLOR = Palette::TEXT_PARAGRAPH;
+constexpr std::uint32_t BULLET_COLOR = Palette::TEXT_BULLET;
+constexpr std::uint32_t LINK_COLOR = Palette::ACCENT;
+constexpr std::uint32_t META_COLOR = Palette::TEXT_DIM;
+constexpr std::uint32_t PLACEHOLDER_TEXT_COLOR = Palette::ACCENT;
+constexpr std::int32_t FALLBACK_PICTURE_HEIGHT = 240;  // reserved when the picture cannot be loaded
+
+struct ColumnBuilder {
+    Page& page;
+    std::size_t block_index;
+    std::int32_t& b;
+
+    DisplayLine& add(std::string text, std::int32_t y, std::int32_t height, float size, std::uint32_t color,
+                     BlockKind kind) {
+        DisplayLine line;
+        line.text = std::move(text);
+        line.block_index = block_index;
+        line.y = y;
+        line.height = height;
+        line.font_size = size;
+        line.color = color;
+        line.kind = static_cast<std::uint8_t>(kind);
+        page.lines.push_back(std::move(line));
+        return page.lines.back();
+    }
+
+    // Wrapped text, one line per row of `line_height`.
+    void add_wrapped(const std::vector<std::string>& rows, std::int32_t line_height, float size,
+                     std::uint32_t color, BlockKind kind) {
+        for (const auto& row : rows) {
+            add(row, b, line_height, size, color, kind);
+            b += line_height;
+        }
+    }
+};
+
+std::vector<std::string> bullet_rows(const Canvas& canvas, const std::string& text, std::int32_t width,
+                                     const Scale& sc) {
+    auto rows = wrap_text(canvas, text, width - sc.R(24), sc.F(15));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            rows[i].insert(0, "  ");
+        } else if (!rows[i].starts_with("\u2022")) {
+            rows[i].insert(0, "\u2022 ");
+        }
+    }
+    return rows;
+}
+
+void layout_block(Page& page, std::size_t n, Canvas& canvas, std::int32_t width, const Scale& sc,
+                  std::int32_t link_height, std::int32_t& b) {
+    const Block& block = page.blocks[n];
+    ColumnBuilder col{page, n, b};
+    switch (block.kind) {
+        case BlockKind::Title:
+            col.add_wrapped(wrap_text(canvas, block.text, width, sc.F(24)), sc.R(32), sc.F(24), TITLE_COLOR, block.kind);
+            b += sc.R(10);
+            break;
+        case BlockKind::Heading:
+            b += 10;
+            col.add_wrapped(wrap_text(canvas, block.text, width, sc.F(18)), sc.R(26), sc.F(18), HEADING_COLOR,
+                            block.kind);
+            b += sc.R(6);
+            break;
+        case BlockKind::Paragraph:
+            col.add_wrapped(wrap_text(canvas, block.text, width, sc.F(16)), sc.R(24), sc.F(16), PARAGRAPH_COLOR,
+                            block.kind);
+            b += sc.R(10);
+            break;
+        case BlockKind::Bullet:
+            col.add_wrapped(bullet_rows(canvas, block.text, width, sc), sc.R(22), sc.F(15), BULLET_COLOR, block.kind);
+            b += sc.R(6);
+            break;
+        case BlockKind::Link: {
+            DisplayLine& line = col.add(block.text, b + 4, link_height, sc.F(15), LINK_COLOR, block.kind);
+            line.link = block.link;
+            line.is_link = true;
+            b += link_height + 10;
+            break;
+        }
+        case BlockKind::Meta:
+            col.add(block.text, b, sc.R(22), sc.F(13), META_COLOR, block.kind);
+            b += sc.R(22) + 4;
+            break;
+        case BlockKind::Image:
+            if (block.image_loaded && block.local_path) {
+                const CanvasImage* picture = canvas_image(canvas, *block.local_path, width - 40);
+                const std::int32_t picture_height =
+                    picture ? static_cast<std::int32_t>(picture->height) : FALLBACK_PICTURE_HEIGHT;
+                const std::int32_t height = picture_height + (block.text.empty() ? 16 : 36);
+                DisplayLine& line = col.add(block.text, b, height, sc.F(13), META_COLOR, block.kind);
+                line.image_path = block.local_path;
+                line.image_url = block.image_url;
+                line.has_image = true;
+                b += height + 12;
+            } else {
+                DisplayLine& line = col.add(block.text, b, 48, sc.F(14), PLACEHOLDER_TEXT_COLOR, block.kind);
+                line.image_url = block.image_url;
+                line.image_loading = block.image_requested;
+                b += 58;
+            }
+            break;
+    }
+}
+}  // namespace
+
+std::vector<std::string> wrap_text(const Canvas& canvas, std::string_view text, std::int32_t max_width, float px) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t feed = text.find('\n', start);
+        wrap_piece(canvas, text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start),
+                   max_width, px, out);
+        if (feed == std::string_view::npos) break;
+        start = feed + 1;
+    }
+    return out;
+}
+
+void layout_page(Page& page, Canvas& canvas, std::int32_t width, std::int32_t viewport_height, float font_scale) {
+    page.lines.clear();
+    // A scale that is not a number would make every size meaningless: read it as the default.
+    Scale sc{std::isnan(font_scale) ? 1.0f : std::clamp(font_scale, 0.8f, 2.5f)};
+    const std::int32_t link_height = round_to_i32(std::max(sc.s * 36.0f, 36.0f));
+    std::int32_t b = 12;
+    for (std::size_t n = 0; n < page.blocks.size(); ++n) layout_block(page, n, canvas, width, sc, link_height, b);
+    page.content_height = b + 40;
+    page.max_scroll = std::max(0, b - viewport_height + 156);
+}

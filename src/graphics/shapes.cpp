@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "graphics/canvas.h"
+
+namespace {
+using i64 = std::int64_t;
+
+// Pixels x0 <= px < x1 of one row, clipped. 64-bit so that far-off coordinates cannot overflow.
+void fill_span(Framebuffer& fb, i64 row, i64 x0, i64 x1, std::uint32_t color) {
+    const i64 width = static_cast<i64>(fb.width);
+    if (row < 0 || row >= static_cast<i64>(fb.height)) return;
+    x0 = std::max<i64>(x0, 0);
+    x1 = std::min<i64>(x1, width);
+    if (x0 >= x1) return;
+    auto* line = fb.back.data() + row * width;
+    std::fill(line + x0, line + x1, color);
+}
+
+void fill_box(Framebuffer& fb, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t color) {
+    y0 = std::max<i64>(y0, 0);
+    y1 = std::min<i64>(y1, static_cast<i64>(fb.height));
+    for (i64 row = y0; row < y1; ++row) fill_span(fb, row, x0, x1, color);
+}
+
+// Largest d >= 0 with d * d <= n (n >= 0).
+i64 floor_sqrt(i64 n) {
+    i64 d = static_cast<i64>(std::sqrt(static_cast<double>(n)));
+    while (d > 0 && d * d > n) --d;
+    while ((d + 1) * (d + 1) <= n) ++d;
+    return d;
+}
+
+// Smallest d >= 0 with d * d >= n.
+i64 ceil_sqrt(i64 n) {
+    if (n <= 0) return 0;
+    const i64 d = floor_sqrt(n);
+    return d * d == n ? d : d + 1;
+}
+
+// The corner pixels at offsets lo..hi (inclusive) from the corner centres on row offset dy: the
+// same four mirrored positions for the fill and for every ring of the outline.
+void corner_spans(Framebuffer& fb, i64 x, i64 y, i64 w, i64 h, i64 r, i64 dy, i64 lo, i64 hi,
+                  std::uint32_t color) {
+    if (lo > hi) return;
+    const i64 left_hi = x + r - lo + 1;
+    const i64 left_lo = x + r - hi;
+    const i64 right_lo = x + w - r - 1 + lo;
+    const i64 right_hi = x + w - r - 1 + hi + 1;
+    const i64 top = y + r - dy;
+    const i64 bottom = y + h - r - 1 + dy;
+    fill_span(fb, top, left_lo, left_hi, color);
+    fill_span(fb, top, right_lo, right_hi, color);
+    fill_span(fb, bottom, left_lo, left_hi, color);
+    fill_span(fb, bottom, right_lo, right_hi, color);
+}
+}  // namespace
+
+void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+               std::uint32_t color) {
+    if (w <= 0 || h <= 0) return;
+    fill_box(fb, x, y, i64{x} + w, i64{y} + h, color);
+}
+
+void fill_all(Framebuffer& fb, std::uint32_t color) { std::fill(fb.back.begin(), fb.back.end(), color); }
+
+void set_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, std::uint32_t color) {
+    if (x < 0 || y < 0 || static_cast<std::size_t>(x) >= fb.width || static_cast<std::size_t>(y) >= fb.height) {
+        return;
+    }
+    fb.back[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)] = color;
+}
+
+void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                       std::int32_t radius, std::uint32_t color) {
+    const i64 r = std::min({i64{radius}, i64{w} / 2, i64{h} / 2});
+    if (r < 1) {
+        fill_rect(fb, x, y, w, h, color);
+        return;
+    }
+    fill_box(fb, i64{x} + r, y, i64{x} + w - r, i64{y} + h, color);
+    fill_box(fb, x, i64{y} + r, i64{x} + r, i64{y} + h - r, color);
+    fill_box(fb, i64{x} + w - r, i64{y} + r, i64{x} + w, i64{y} + h - r, color);
+    // Every dx with dx^2 + dy^2 <= r^2 is a run from 0 to the largest such dx.
+    for (i64 dy = 0; dy <= r; ++dy) corner_spans(fb, x, y, w, h, r, dy, 0, floor_sqrt(r * r - dy * dy), color);
+}
+
+void stroke_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                         std::int32_t radius, std::int32_t thickness, std::uint32_t color) {
+    const i64 r = radius;
+    for (i64 i = 0; i < thickness; ++i) {
+        if (i64{w} - 2 * i <= 0 || 2 * i >= h) return;
+        fill_span(fb, i64{y} + i, i64{x} + r, i64{x} + w - r, color);
+        fill_span(fb, i64{y} + h - 1 - i, i64{x} + r, i64{x} + w - r, color);
+        fill_box(fb, i64{x} + i, i64{y} + r, i64{x} + i + 1, i64{y} + h - r, color);
+        fill_box(fb, i64{x} + w - 1 - i, i64{y} + r, i64{x} + w - i, i64{y} + h - r, color);
+        // This ring's arc: (r' - 1)^2 <= dx^2 + dy^2 <= r'^2 around the unchanged corner centres.
+        const i64 rr = r - i;
+        for (i64 dy = 0; dy <= rr; ++dy) {
+            const i64 lo = ceil_sqrt((rr - 1) * (rr - 1) - dy * dy);
+            const i64 hi = floor_sqrt(rr * rr - dy * dy);
+            corner_spans(fb, x, y, w, h, r, dy, lo, hi, color);
+        }
+    }
+}

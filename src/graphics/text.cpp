@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "graphics/canvas.h"
+#include "graphics/numeric.h"
+#include "graphics/text.h"
+#include "web_engine/utf8.h"
+
+namespace {
+// ASCII without a call; everything else through the shared decoder.
+inline char32_t decode_next(std::string_view s, std::size_t& i) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (byte < 0x80) {
+        ++i;
+        return byte;
+    }
+    return next_code_point(s, i);
+}
+
+std::uint64_t hash_seed() {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }();
+    return seed;
+}
+
+float font_scale_for(const Font& font, float px) { return px / static_cast<float>(font.units_per_em); }
+
+std::int32_t advance_pixels(const Font& font, int glyph, float scale) {
+    return truncate_to_i32(static_cast<float>(glyph_advance_units(font, glyph)) * scale);
+}
+
+GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
+    GlyphBitmap glyph;
+    if (!(px > 0.0f)) return glyph;
+    const int index = glyph_index(font, code);
+    const float scale = font_scale_for(font, px);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&font.info, index, scale, scale, &x0, &y0, &x1, &y1);
+    const int width = std::max(x1 - x0, 0);
+    const int height = std::max(y1 - y0, 0);
+    glyph.width = static_cast<std::uint32_t>(width);
+    glyph.height = static_cast<std::uint32_t>(height);
+    glyph.xmin = x0;
+    // The rasteriser measures from the baseline downward; the line is measured from its top.
+    const int ymin = -y1;
+    glyph.y_offset = round_to_i32(ascent - (static_cast<float>(ymin) + static_cast<float>(height)));
+    glyph.advance = advance_pixels(font, index, scale);
+    if (width > 0 && height > 0) {
+        glyph.coverage.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        stbtt_MakeGlyphBitmap(&font.info, glyph.coverage.data(), width, height, width, scale, scale, index);
+    }
+    return glyph;
+}
+
+// Coverage blended into the back buffer, clipped once per glyph rather than per pixel.
+void blit_glyph(Framebuffer& fb, const GlyphBitmap& glyph, std::int64_t left, std::int64_t top,
+                std::uint32_t color) {
+    const auto gw = static_cast<std::int64_t>(glyph.width);
+    const auto gh = static_cast<std::int64_t>(glyph.height);
+    const auto fw = static_cast<std::int64_t>(fb.width);
+    const auto fh = static_cast<std::int64_t>(fb.height);
+    const std::int64_t k0 = std::max<std::int64_t>(0, -left), k1 = std::min(gw, fw - left);
+    const std::int64_t r0 = std::max<std::int64_t>(0, -top), r1 = std::min(gh, fh - top);
+    if (k0 >= k1 || r0 >= r1) return;
+    const std::uint32_t solid = color | 0xFF000000u;
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint8_t* src = glyph.coverage.data() + r * gw;
+        std::uint32_t* dst = fb.back.data() + (top + r) * fw + left;
+        for (std::int64_t k = k0; k < k1; ++k) {
+            const std::uint32_t v = src[k];
+            if (v == 0) continue;
+            dst[k] = v == 255 ? solid : blend_pixel(dst[k], color, v);
+        }
+    }
+}
+}  // namespace
+
+std::size_t GlyphKeyHash::operator()(const GlyphKey& key) const noexcept {
+    std::uint64_t z = ((static_cast<std::uint64_t>(key.code) << 32) | key.size_key) ^ hash_seed();
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(z ^ (z >> 31));
+}
+
+std::uint32_t glyph_size_key(float px) {
+    const float tenth = px * 10.0f;
+    if (!(tenth > 0.0f)) return 0;
+    if (tenth >= 4294967295.0f) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(tenth);
+}
+
+std::int32_t text_width(const Canvas& canvas, std::string_view text, float px) {
+    const Font& font = canvas.font;
+    const float scale = font_scale_for(font, px);
+    std::int32_t sum = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t code = decode_next(text, i);
+        // Wraps like the 32-bit sum it is rather than overflowing undefined.
+        sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) +
+                                        static_cast<std::uint32_t>(advance_pixels(font, glyph_index(font, code), scale)));
+    }
+    return sum;
+}
+
+void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32_t top, std::uint32_t color,
+               float px) {
+    const Font& font = canvas.font;
+    const float ascent = font.ascent ? static_cast<float>(*font.ascent) * font_scale_for(font, px) : 0.8f * px;
+    const std::uint32_t size_key = glyph_size_key(px);
+    std::int64_t pen = x;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t code = decode_next(text, i);
+        const GlyphKey key{static_cast<std::uint32_t>(code), size_key};
+        auto it = canvas.glyph_cache.find(key);
+        if (it == canvas.glyph_cache.end()) it = canvas.glyph_cache.emplace(key, rasterise(font, code, px, ascent)).first;
+        const GlyphBitmap& glyph = it->second;
+        if (glyph.width > 0 && glyph.height > 0) {
+            blit_glyph(canvas.framebuffer, glyph, pen + glyph.xmin, std::int64_t{top} + glyph.y_offset, color);
+        }
+        pen += glyph.advance;
+    }
+}
