@@ -1,0 +1,154 @@
+#include "ui/page_lines.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "graphics/canvas.h"
+#include "graphics/image_cache.h"
+#include "graphics/text.h"
+#include "main/app_state.h"
+#include "ui/hover.h"
+#include "ui/shorten_text.h"
+
+namespace {
+
+constexpr std::int32_t ROW_X = 44;
+constexpr std::int32_t LINK_ROW_HEIGHT = 36;
+constexpr std::int32_t PLACEHOLDER_HEIGHT = 42;
+constexpr std::int32_t PICTURE_RADIUS = 8;
+
+// Message texts of a placeholder, without and with a caption.
+constexpr std::string_view PLACEHOLDER_PLAIN = "[ẢNH] Ảnh minh họa • Nhấn [A] để tải";
+constexpr std::string_view PLACEHOLDER_BEFORE = "[ẢNH] Xem: ";
+constexpr std::string_view PLACEHOLDER_AFTER = " • Nhấn [A] để tải";
+constexpr std::size_t PLACEHOLDER_MAX_CHARS = 46;
+constexpr std::size_t PLACEHOLDER_KEEP_CHARS = 43;
+
+// Whether picture pixel (k, r) lies outside the rounded corners of a pw x ph picture.
+bool outside_corner(std::int32_t k, std::int32_t r, std::int32_t pw, std::int32_t ph) {
+    const bool corner_row = r < PICTURE_RADIUS || r >= ph - PICTURE_RADIUS;
+    const bool corner_col = k < PICTURE_RADIUS || k >= pw - PICTURE_RADIUS;
+    if (!corner_row || !corner_col) return false;
+    const std::int32_t dy = r < PICTURE_RADIUS ? PICTURE_RADIUS - r : r - ph + PICTURE_RADIUS + 1;
+    const std::int32_t dx = k < PICTURE_RADIUS ? PICTURE_RADIUS - k : k - pw + PICTURE_RADIUS + 1;
+    return dx * dx + dy * dy > PICTURE_RADIUS * PICTURE_RADIUS;
+}
+
+// Blends the picture into the back buffer at (ix, iy), clipped per pixel; fully transparent
+// pixels leave the background, opaque ones are stored as they are.
+void blit_picture(Framebuffer& fb, const CanvasImage& image, std::int32_t ix, std::int32_t iy) {
+    const auto pw = static_cast<std::int32_t>(image.width);
+    const auto ph = static_cast<std::int32_t>(image.height);
+    const auto fw = static_cast<std::int64_t>(fb.width);
+    const auto fh = static_cast<std::int64_t>(fb.height);
+    const std::int32_t k_begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ix}, 0, pw));
+    const std::int32_t k_end = static_cast<std::int32_t>(std::clamp<std::int64_t>(fw - ix, 0, pw));
+    const std::int32_t r_begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{iy}, 0, ph));
+    const std::int32_t r_end = static_cast<std::int32_t>(std::clamp<std::int64_t>(fh - iy, 0, ph));
+    for (std::int32_t r = r_begin; r < r_end; ++r) {
+        const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(r) * image.width;
+        std::uint32_t* dst = fb.back.data() + static_cast<std::size_t>(iy + r) * fb.width +
+                             static_cast<std::size_t>(ix);
+        const bool corner_row = r < PICTURE_RADIUS || r >= ph - PICTURE_RADIUS;
+        for (std::int32_t k = k_begin; k < k_end; ++k) {
+            if (corner_row && outside_corner(k, r, pw, ph)) continue;
+            const std::uint32_t pixel = src[k];
+            const std::uint32_t a = pixel >> 24;
+            if (a == 0) continue;
+            dst[k] = a == 255 ? pixel : blend_pixel(dst[k], pixel, a);
+        }
+    }
+}
+
+}  // namespace
+
+void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                   std::int32_t w, std::size_t index) {
+    Framebuffer& fb = canvas.framebuffer;
+    const std::int32_t rw = w - 108;
+    bool highlighted = false;
+    if (app.cursor_mode) {
+        if (cursor_over(app, ROW_X, top, rw, LINK_ROW_HEIGHT)) {
+            app.hovered = hit_link(line.link.value_or(std::string()));
+            highlighted = true;
+        }
+    } else {
+        highlighted = app.page && index == app.page->selected_link;
+    }
+    std::uint32_t text_colour = Palette::TEXT_PARAGRAPH;
+    if (highlighted) {
+        fill_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, Palette::BUTTON);
+        stroke_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, 2, Palette::ACCENT);
+        text_colour = Palette::ACCENT;
+    } else {
+        fill_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, Palette::BAR);
+        stroke_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, 1, Palette::BUTTON);
+    }
+    draw_text(canvas, "›", 56, top + 9, Palette::ACCENT, 15.0f);
+    draw_text(canvas, line.text, 72, top + 9, text_colour, line.font_size);
+}
+
+void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w) {
+    draw_text(canvas, line.text, ROW_X, top, line.color, line.font_size);
+    // Underline: columns 44 to w - 65 inclusive, on the line's second-to-last row.
+    fill_rect(canvas.framebuffer, ROW_X, top + line.height - 2, w - 108, 1, Palette::SEPARATOR);
+}
+
+void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w) {
+    if (!line.image_path) return;
+    const CanvasImage* image = canvas_image(canvas, *line.image_path, w - 108);
+    if (image == nullptr || image->width < 1 || image->height < 1) return;
+    const auto pw = static_cast<std::int32_t>(image->width);
+    const auto ph = static_cast<std::int32_t>(image->height);
+    if (image->pixels.size() < static_cast<std::size_t>(image->width) * image->height) return;
+    const std::int32_t ix = ROW_X + (w - 108 - pw) / 2;
+    const std::int32_t iy = top + 4;
+    blit_picture(canvas.framebuffer, *image, ix, iy);
+    stroke_rounded_rect(canvas.framebuffer, ix, iy, pw, ph, PICTURE_RADIUS, 1, Palette::SEPARATOR);
+    if (!line.text.empty()) {
+        const std::int32_t cw = text_width(canvas, line.text, 13.0f);
+        draw_text(canvas, line.text, ROW_X + (w - 108 - cw) / 2, top + ph + 10, Palette::TEXT_DIM,
+                  13.0f);
+    }
+}
+
+void placeholder_message(const std::string& caption, LineScratch& scratch) {
+    std::string& full = scratch.work;
+    if (caption.empty()) {
+        full.assign(PLACEHOLDER_PLAIN);
+    } else {
+        full.assign(PLACEHOLDER_BEFORE);
+        full += caption;
+        full += PLACEHOLDER_AFTER;
+    }
+    shorten_chars_into(scratch.message, full, PLACEHOLDER_MAX_CHARS, PLACEHOLDER_KEEP_CHARS);
+}
+
+void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
+                           std::int32_t top, std::int32_t w, LineScratch& scratch) {
+    Framebuffer& fb = canvas.framebuffer;
+    const std::int32_t bw = w - 108;
+    if (hover_test(app, ROW_X, top, bw, PLACEHOLDER_HEIGHT, hit_index(HitKind::ImageView, line.block_index))) {
+        fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER_HOVER);
+        stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 2, Palette::ACCENT);
+    } else {
+        fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER);
+        stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 1, Palette::PLACEHOLDER_OUTLINE);
+    }
+    if (line.image_loading) {
+        draw_text(canvas, "Đang tải ảnh về máy... Vui lòng đợi", 60, top + 12, Palette::ACCENT, 14.0f);
+        return;
+    }
+    placeholder_message(line.text, scratch);
+    draw_text(canvas, scratch.message, 60, top + 12, Palette::TEXT, 14.0f);
+
+    fill_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, Palette::BUTTON);
+    stroke_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, 1, Palette::ACCENT);
+    draw_text(canvas, "[XEM]", w - 205, top + 13, Palette::ACCENT, 13.0f);
+
+    const bool save_hovered = hover_test(app, w - 136, top + 7, 64, 28,
+                                         hit_index(HitKind::ImageSave, line.block_index));
+    fill_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, save_hovered ? Palette::SAVE_HOVER : Palette::SAVE_FILL);
+    stroke_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, 1, Palette::GREEN_OUTLINE);
+    draw_text(canvas, "[LƯU]", w - 126, top + 13, Palette::GREEN_TEXT, 13.0f);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "graphics/display_line.h"
+
+struct AppState;
+struct Canvas;
+
+// Per-frame drawing of the page view's line kinds. `top` is the line's screen row; w is the
+// screen width.
+
+// Buffers reused from line to line, so that a frame does not allocate per line.
+struct LineScratch {
+    std::string message;
+    std::string work;
+};
+
+// A link row; `index` is its position in link_rects, used for the D-pad highlight.
+void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                   std::int32_t w, std::size_t index);
+void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w);
+// A ready picture, centred, with cut corners, blended by its alpha, framed and captioned.
+void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w);
+// A picture not loaded yet: its message and its view and save buttons.
+void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
+                           std::int32_t top, std::int32_t w, LineScratch& scratch);
+
+// The placeholder's message for a caption into scratch.message; long messages end in "...".
+void placeholder_message(const std::string& caption, LineScratch& scratch);

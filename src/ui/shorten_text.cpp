@@ -1,0 +1,26 @@
+#include "ui/shorten_text.h"
+
+#include "web_engine/utf8.h"
+
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) next_code_point(text, i);
+    return count;
+}
+
+void shorten_chars_into(std::string& out, std::string_view text, std::size_t max_chars,
+                        std::size_t keep_chars) {
+    std::size_t i = 0;
+    std::size_t count = 0;
+    std::size_t keep_end = 0;
+    while (i < text.size()) {
+        if (count == keep_chars) keep_end = i;
+        next_code_point(text, i);
+        if (++count > max_chars) {
+            out.assign(text.substr(0, keep_end));
+            out += "...";
+            return;
+        }
+    }
+    out.assign(text);
+}
