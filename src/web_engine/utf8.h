@@ -29,15 +29,3 @@ std::string_view trim_unicode_space(std::string_view s);
 
 // The largest length <= limit that ends on a character boundary of s.
 std::size_t floor_char_boundary(std::string_view s, std::size_t limit);
-
-// A copy with only A-Z lowered, so every position in it addresses the same byte of s; used by
-// searches that cut text at the positions they find.
-std::string ascii_lowercase(std::string_view s);
-
-// The lower-case letter of c for Latin (Vietnamese included), Greek and Cyrillic capitals;
-// every other character unchanged.
-char32_t lower_code_point(char32_t c);
-
-// A copy with every letter lowered ("Đ" becomes "đ"); for comparisons that take no position.
-// Invalid sequences are copied unchanged.
-std::string lowercase(std::string_view s);

@@ -1,0 +1,189 @@
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "web_engine/text_utils.h"
+#include "web_engine/utf8.h"
+
+// Each pass is one linear scan over the result of the one before; clean_text runs over whole
+// pages, so nothing here may rescan text it has already passed.
+
+namespace {
+
+constexpr std::string_view CDATA_OPEN = "<![CDATA[";
+constexpr std::string_view CDATA_CLOSE = "]]>";
+
+// Character-data markers are dropped; what they wrap is kept as it stands.
+std::string drop_cdata_markers(std::string_view text) {
+    std::size_t marker = text.find(CDATA_OPEN);
+    if (marker == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (marker != std::string_view::npos) {
+        out.append(text.substr(pos, marker - pos));
+        const std::size_t inner = marker + CDATA_OPEN.size();
+        const std::size_t close = text.find(CDATA_CLOSE, inner);
+        if (close == std::string_view::npos) {
+            out.append(text.substr(inner));
+            return out;
+        }
+        out.append(text.substr(inner, close - inner));
+        pos = close + CDATA_CLOSE.size();
+        marker = text.find(CDATA_OPEN, pos);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// '<' opens a tag and '>' closes one; neither is kept, nor anything inside a tag.
+std::string drop_tags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '<' && *q != '>') ++q;
+        out.append(p, q);
+        if (q == end) break;
+        if (*q == '>') {
+            p = q + 1;
+            continue;
+        }
+        const void* close = std::memchr(q + 1, '>', static_cast<std::size_t>(end - q - 1));
+        if (close == nullptr) break;
+        p = static_cast<const char*>(close) + 1;
+    }
+    return out;
+}
+
+struct NamedEntity {
+    std::string_view name;
+    char32_t value;
+};
+
+constexpr std::array<NamedEntity, 47> NAMED_ENTITIES{{
+    {"lt", U'<'},         {"gt", U'>'},         {"amp", U'&'},        {"quot", U'"'},
+    {"apos", U'\''},      {"nbsp", U' '},       {"bull", 0x2022},     {"copy", 0xA9},
+    {"hellip", 0x2026},   {"mdash", 0x2014},    {"ndash", 0x2013},    {"lsquo", U'\''},
+    {"rsquo", U'\''},     {"ldquo", U'"'},      {"rdquo", U'"'},      {"acirc", 0xE2},
+    {"ecirc", 0xEA},      {"ocirc", 0xF4},      {"Acirc", 0xC2},      {"Ecirc", 0xCA},
+    {"Ocirc", 0xD4},      {"agrave", 0xE0},     {"aacute", 0xE1},     {"atilde", 0xE3},
+    {"egrave", 0xE8},     {"eacute", 0xE9},     {"igrave", 0xEC},     {"iacute", 0xED},
+    {"ograve", 0xF2},     {"oacute", 0xF3},     {"otilde", 0xF5},     {"ugrave", 0xF9},
+    {"uacute", 0xFA},     {"yacute", 0xFD},     {"Agrave", 0xC0},     {"Aacute", 0xC1},
+    {"Atilde", 0xC3},     {"Egrave", 0xC8},     {"Eacute", 0xC9},     {"Igrave", 0xCC},
+    {"Iacute", 0xCD},     {"Ograve", 0xD2},     {"Oacute", 0xD3},     {"Otilde", 0xD5},
+    {"Ugrave", 0xD9},     {"Uacute", 0xDA},     {"Yacute", 0xDD},
+}};
+
+constexpr std::size_t MAX_ENTITY_NAME = 10;
+
+// "#65", "#x41", "#X41", "#+65": an unsigned 32-bit number that is a Unicode scalar value.
+bool numeric_entity(std::string_view name, char32_t& out) {
+    if (name.empty() || name[0] != '#') return false;
+    std::string_view digits = name.substr(1);
+    int base = 10;
+    if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    if (digits.empty()) return false;
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    out = value;
+    return true;
+}
+
+bool decode_entity(std::string_view name, char32_t& out) {
+    if (numeric_entity(name, out)) return true;
+    for (const auto& entity : NAMED_ENTITIES) {
+        if (entity.name == name) {
+            out = entity.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string decode_entities(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t amp = text.find('&', pos);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(pos));
+            break;
+        }
+        out.append(text.substr(pos, amp - pos));
+        // The name may hold at most MAX_ENTITY_NAME bytes before its ';'.
+        const std::size_t name_start = amp + 1;
+        const std::size_t window = std::min(text.size() - name_start, MAX_ENTITY_NAME + 1);
+        const std::size_t semi = text.substr(name_start, window).find(';');
+        if (semi == std::string_view::npos) {
+            // Either the text ended or the name grew too long: both are kept as they are.
+            out.append(text.substr(amp, 1 + window));
+            pos = name_start + window;
+            continue;
+        }
+        const std::string_view name = text.substr(name_start, semi);
+        char32_t decoded = 0;
+        if (decode_entity(name, decoded)) {
+            append_utf8(out, decoded);
+        } else {
+            out.append(text.substr(amp, semi + 2));
+        }
+        pos = name_start + semi + 1;
+    }
+    return out;
+}
+
+// Length of the white-space character at s[i], or 0. Only the lead bytes that can begin a
+// White_Space character are decoded, so ordinary text costs one table test per byte.
+std::size_t space_length(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
+    if (b != 0xC2 && b != 0xE1 && b != 0xE2 && b != 0xE3) return 0;
+    std::size_t j = i;
+    return is_unicode_space(next_code_point(s, j)) ? j - i : 0;
+}
+
+// Runs of white space become one space, none at either end.
+std::string collapse_space(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pending_space = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t n = space_length(text, i);
+        if (n > 0) {
+            pending_space = true;
+            i += n;
+            continue;
+        }
+        if (pending_space && !out.empty()) out.push_back(' ');
+        pending_space = false;
+        std::size_t j = i + 1;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) > ' ' &&
+               static_cast<unsigned char>(text[j]) < 0x80) {
+            ++j;
+        }
+        out.append(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string clean_text(std::string_view text) {
+    const std::string without_cdata = drop_cdata_markers(text);
+    const std::string without_tags = drop_tags(without_cdata);
+    const std::string decoded = decode_entities(without_tags);
+    return collapse_space(decoded);
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <string>
+
+#include "web_engine/text_utils.h"
+#include "web_engine/utf8.h"
+
+namespace {
+
+struct Case {
+    std::string input;
+    std::string expected;
+};
+
+std::string gzip(const std::string& data) {
+    z_stream s{};
+    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, data.size()) + 32, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+TEST(CleanText, MarkupEntitiesAndSpace) {
+    const Case cases[] = {
+        {"  a&nbsp;&nbsp;b  ", "a b"},
+        {"x &gt; y", "x > y"},
+        {"x > y", "x y"},
+        {"&#65;&#x42;&#X43;&#+68;", "ABCD"},
+        {"&#-1; and &#xD800; and &#x; and &#;", "&#-1; and &#xD800; and &#x; and &#;"},
+        {"&#x110000; &#4294967296; &#x10FFFF;", "&#x110000; &#4294967296; \xF4\x8F\xBF\xBF"},
+        {"&zzz; and &; and a final &", "&zzz; and &; and a final &"},
+        {"&verylongentity;", "&verylongentity;"},
+        // A ten-byte name is still read; an '&' inside an over-long name is not rescanned.
+        {"&abcdefghij; &abcdefghijk&amp;", "&abcdefghij; &abcdefghijk&"},
+        {"&abcdefghi&amp;x", "&abcdefghi&amp;x"},
+        {"AT&T &amp; co", "AT&T &amp; co"},
+        {"<![CDATA[<b>x</b>]]>", "x"},
+        {"a<![CDATA[ b ]]>c<![CDATA[ d", "a b c d"},
+        {"a <b", "a"},
+        {"<p>Hà&nbsp;<i>Nội</i></p>", "Hà Nội"},
+        {"&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},
+        {"&AMP; &Acirc;&ecirc;&Ocirc; &ldquo;q&rdquo; &lsquo;s&rsquo;", "&AMP; ÂêÔ \"q\" 's'"},
+        {"&hellip;&mdash;&ndash;&bull;&copy;&Yacute;&yacute;", "…—–•©Ýý"},
+        {"a\t\r\n\xC2\xA0\xE3\x80\x80\xE2\x80\xAF b\xC2\x85", "a b"},
+        {"tail &", "tail &"},
+        {"&#000065; &#0000000065;", "A &#0000000065;"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clean_text(c.input), c.expected) << c.input;
+}
+
+TEST(CleanText, KeepsInvalidBytesAndNeverCrashesOnBrokenInput) {
+    EXPECT_EQ(clean_text("a\xFF  b\xE1"), "a\xFF b\xE1");
+    const std::string many_lt(10 * 1024 * 1024, '<');
+    EXPECT_EQ(clean_text(many_lt), "");
+    EXPECT_EQ(clean_text(std::string(1 << 20, '&')), std::string(1 << 20, '&'));
+    EXPECT_EQ(clean_text(std::string(1 << 20, '>')), "");
+}
+
+TEST(StripScriptsStyles, RemovesBlocksIgnoringCase) {
+    const Case cases[] = {
+        {"a<SCRIPT>x</Script>b<style>y", "ab"},
+        {"1<script src=x></script>2<STYLE type=t>p{}</STYLE>3", "123"},
+        {"<scripts>x</script>k<styles>q</style>", "k"},
+        {"a<scr b</script>c", "a<scr b</script>c"},
+        {"é<script>ệ</script>ô", "éô"},
+        {"no markup", "no markup"},
+        {"x<script>", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(strip_scripts_styles(c.input), c.expected) << c.input;
+}
+
+TEST(StripScriptsStyles, ManyScriptsWithoutStyleStayLinear) {
+    std::string page;
+    for (int i = 0; i < 100000; ++i) page += "<p>t</p><script>s</script>";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = strip_scripts_styles(page);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(out.size(), 100000u * 8);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+}
+
+TEST(XmlTagText, ReadsFirstElement) {
+    struct XmlCase {
+        std::string item, tag;
+        std::optional<std::string> expected;
+    };
+    const XmlCase cases[] = {
+        {"<title>A &amp; B</title>", "title", "A & B"},
+        {"<link/>", "link", std::nullopt},
+        {"<description><![CDATA[<p>Hi</p>]]></description>", "description", "Hi"},
+        {"<source url=\"x\">VnE</source>", "source", "VnE"},
+        {"<pubDate>1</pubDate><pubDate>2</pubDate>", "pubDate", "1"},
+        {"<TITLE>x</TITLE>", "title", std::nullopt},
+        {"<title>open", "title", std::nullopt},
+        {"<title attr", "title", std::nullopt},
+        {"<title></title>", "title", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xml_tag_text(c.item, c.tag), c.expected) << c.item;
+}
+
+TEST(UrlCoding, DecodeAndEncode) {
+    const Case decodes[] = {
+        {"a+b%20c%zz%4", "a b c"},
+        {"%E1%BB%87", "ệ"},
+        {"%FF", "\xEF\xBF\xBD"},
+        {"%+4x", "\x04x"},
+        {"%+41", "\x04" "1"},
+        {"%", ""},
+        {"%é1x", "x"},
+        {"50%25", "50%"},
+        {"%2", ""},
+    };
+    for (const auto& c : decodes) EXPECT_EQ(url_decode(c.input), c.expected) << c.input;
+    const Case encodes[] = {
+        {"Hà Nội", "H%C3%A0+N%E1%BB%99i"},
+        {"a-b.c_d~e", "a-b.c_d~e"},
+        {"a&b=c/d?", "a%26b%3Dc%2Fd%3F"},
+        {"", ""},
+    };
+    for (const auto& c : encodes) EXPECT_EQ(url_encode(c.input), c.expected) << c.input;
+    EXPECT_EQ(url_decode(url_encode("Tin tức & thể thao 100%")), "Tin tức & thể thao 100%");
+}
+
+TEST(ResolveUrl, Cases) {
+    struct UrlCase {
+        std::string href, base, expected;
+    };
+    const UrlCase cases[] = {
+        {"img.jpg", "https://a/b/c.html", "https://a/b/c.html/img.jpg"},
+        {"/x", "https://a/b", "https://a/x"},
+        {"/x", "https://a", "https://a/x"},
+        {"//cdn/x", "anything", "https://cdn/x"},
+        {"http://o/p", "https://a/", "http://o/p"},
+        {"HTTP://o/p", "https://a/", "https://a/HTTP://o/p"},
+        {"/x", "no-scheme/path", "no-scheme/path/x"},
+        {"//", "https://a", "https://"},
+        {"///y", "https://a/", "https:///y"},
+        {"p", "https://a///", "https://a/p"},
+        {"", "https://a/b", "https://a/b/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_url(c.href, c.base), c.expected) << c.href << " " << c.base;
+}
+
+TEST(BodyText, GzipAndFallbacks) {
+    const std::string page = "<html>Tiếng Việt " + std::string(5000, 'x') + "</html>";
+    const std::string packed = gzip(page);
+    ASSERT_EQ(static_cast<unsigned char>(packed[0]), 0x1F);
+    EXPECT_EQ(body_text(packed), page);
+
+    const std::string cut = packed.substr(0, packed.size() / 2);
+    EXPECT_EQ(body_text(cut), to_valid_utf8(cut));
+    std::string damaged = packed;
+    damaged[damaged.size() - 3] ^= 0x55;  // the length/checksum trailer no longer matches
+    EXPECT_EQ(body_text(damaged), to_valid_utf8(damaged));
+
+    EXPECT_EQ(body_text("plain \xFF text"), "plain \xEF\xBF\xBD text");
+    EXPECT_EQ(body_text("\x1F"), "\x1F");
+    EXPECT_EQ(body_text(gzip("")), "");
+    EXPECT_EQ(body_text(gzip("bad \xC3")), "bad \xEF\xBF\xBD");
+}
+
+TEST(FormatFileSize, Thresholds) {
+    const std::pair<std::uint64_t, std::string> cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {(1ULL << 20) - 1, "1024.0 KB"},
+        {1ULL << 20, "1.0 MB"},
+        {5 * (1ULL << 20) + (1ULL << 19), "5.5 MB"},
+        {1ULL << 30, "1.00 GB"},
+        {3 * (1ULL << 30) + (1ULL << 28), "3.25 GB"},
+        {UINT64_MAX, "17179869184.00 GB"},
+    };
+    for (const auto& [n, text] : cases) EXPECT_EQ(format_file_size(n), text) << n;
+}
+
+}  // namespace
