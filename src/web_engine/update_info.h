@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
 
+// The running program's own version.
+inline constexpr const char* CURRENT_VERSION = "1.2.0";
+
 // What the maker's catalogue offers for this program.
 struct UpdateInfo {
     std::string app_id;
