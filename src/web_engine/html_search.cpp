@@ -1,0 +1,74 @@
+#include "web_engine/html_search.h"
+
+#include <cstring>
+
+#include "web_engine/utf8.h"
+
+void fold_ascii_into(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+}
+
+std::string fold_ascii(std::string_view text) {
+    std::string out;
+    fold_ascii_into(text, out);
+    return out;
+}
+
+std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (from > hay.size()) return NOT_FOUND;
+    if (needle.empty()) return from;
+    // memmem uses a linear-time search, unlike a first-byte scan followed by compares.
+    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    if (hit == nullptr) return NOT_FOUND;
+    return static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
+}
+
+bool starts_with_at(std::string_view text, std::size_t pos, std::string_view prefix) {
+    return pos <= text.size() && text.substr(pos).starts_with(prefix);
+}
+
+std::string_view first_word(std::string_view text) {
+    std::size_t i = 0;
+    std::size_t start = text.size();
+    while (i < text.size()) {
+        const std::size_t at = i;
+        if (!is_unicode_space(next_code_point(text, i))) {
+            start = at;
+            break;
+        }
+    }
+    i = start;
+    std::size_t end = text.size();
+    while (i < text.size()) {
+        const std::size_t at = i;
+        if (is_unicode_space(next_code_point(text, i))) {
+            end = at;
+            break;
+        }
+    }
+    return text.substr(start, end - start);
+}
+
+std::string_view attribute_value(std::string_view tag, std::size_t value_start) {
+    if (value_start >= tag.size()) return {};
+    const char q = tag[value_start];
+    if (q == '"' || q == '\'') {
+        const std::size_t close = tag.find(q, value_start + 1);
+        const std::size_t end = close == NOT_FOUND ? tag.size() : close;
+        return tag.substr(value_start + 1, end - value_start - 1);
+    }
+    return first_word(tag.substr(value_start));
+}
+
+std::string_view first_source_address(std::string_view value) {
+    return first_word(value.substr(0, value.find(',')));
+}
+
+bool is_followable_href(std::string_view href) {
+    if (href.empty() || href.front() == '#') return false;
+    return !(href.size() >= 11 && href.starts_with("javascript:"));
+}
