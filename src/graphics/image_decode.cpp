@@ -1,0 +1,159 @@
+// The one home of the stb_image and stb_image_resize implementations.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb_image.h>
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb_image_resize.h>
+
+#include "graphics/image_decode.h"
+#include "web_engine/html_search.h"
+
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool starts_with(const std::vector<std::uint8_t>& bytes, std::size_t at, std::string_view magic) {
+    return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// stb_image guesses the format from the content; the signature check keeps each file to the
+// decoder its name asks for.
+bool has_signature(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+    switch (format) {
+        case ImageFormat::Png: return starts_with(bytes, 0, "\x89PNG\r\n\x1a\n");
+        case ImageFormat::Jpeg: return starts_with(bytes, 0, "\xFF\xD8");
+        case ImageFormat::Webp: return starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP");
+    }
+    return false;
+}
+
+const char* format_name(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return "PNG";
+        case ImageFormat::Jpeg: return "JPEG";
+        case ImageFormat::Webp: return "WebP";
+    }
+    return "image";
+}
+
+const char* webp_status_text(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+        case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR: return "corrupt bitstream";
+        case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+        case VP8_STATUS_SUSPENDED: return "decoding suspended";
+        case VP8_STATUS_USER_ABORT: return "decoding aborted";
+        case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
+        default: return "corrupt bitstream";
+    }
+}
+
+RgbaImage copy_rgba(const std::uint8_t* pixels, int width, int height) {
+    RgbaImage image;
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(height);
+    image.bytes.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    return image;
+}
+
+Result<RgbaImage> decode_webp(const std::vector<std::uint8_t>& bytes) {
+    WebPBitstreamFeatures features;
+    const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+    if (status != VP8_STATUS_OK) return Result<RgbaImage>::fail(std::string("WebP: ") + webp_status_text(status));
+    int width = 0;
+    int height = 0;
+    std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
+    if (pixels == nullptr) return Result<RgbaImage>::fail("WebP: corrupt or truncated image data");
+    RgbaImage image = copy_rgba(pixels, width, height);
+    WebPFree(pixels);
+    return Result<RgbaImage>::ok(std::move(image));
+}
+
+Result<RgbaImage> decode_stb(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+    const std::string what = format_name(format);
+    if (!has_signature(format, bytes)) return Result<RgbaImage>::fail(what + ": not a " + what + " file");
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                            &channels, 4);
+    if (pixels == nullptr) {
+        const char* reason = stbi_failure_reason();
+        return Result<RgbaImage>::fail(what + ": " + (reason != nullptr ? reason : "decoding failed"));
+    }
+    RgbaImage image = copy_rgba(pixels, width, height);
+    stbi_image_free(pixels);
+    return Result<RgbaImage>::ok(std::move(image));
+}
+
+}  // namespace
+
+std::optional<ImageFormat> image_format_for_path(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string ext = fold_ascii(name.substr(dot + 1));
+    if (ext == "png") return ImageFormat::Png;
+    if (ext == "jpg" || ext == "jpeg") return ImageFormat::Jpeg;
+    if (ext == "webp") return ImageFormat::Webp;
+    return std::nullopt;
+}
+
+std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+    if (!has_signature(format, bytes)) return std::nullopt;
+    int width = 0;
+    int height = 0;
+    if (format == ImageFormat::Webp) {
+        if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
+    } else {
+        int channels = 0;
+        if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
+            return std::nullopt;
+        }
+    }
+    if (width < 0 || height < 0) return std::nullopt;
+    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+    if (format == ImageFormat::Webp) return decode_webp(bytes);
+    return decode_stb(format, bytes);
+}
+
+ImageSize fit_image_size(ImageSize size, int max_width, int max_height) {
+    const float scale = std::min({static_cast<float>(max_width) / static_cast<float>(size.width),
+                                  static_cast<float>(max_height) / static_cast<float>(size.height), 1.0f});
+    auto side = [scale](std::uint32_t length) {
+        const float scaled = static_cast<float>(length) * scale;
+        return scaled < 1.0f ? 1u : static_cast<std::uint32_t>(scaled);
+    };
+    return ImageSize{side(size.width), side(size.height)};
+}
+
+std::vector<std::uint32_t> scale_and_pack(const RgbaImage& image, ImageSize target) {
+    const std::vector<std::uint8_t>* source = &image.bytes;
+    std::vector<std::uint8_t> scaled;
+    if (target.width != image.width || target.height != image.height) {
+        scaled.resize(static_cast<std::size_t>(target.width) * target.height * 4);
+        // A box filter is a plain average of the covered source pixels: cheap and free of ringing.
+        stbir_resize_uint8_generic(image.bytes.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                                   0, scaled.data(), static_cast<int>(target.width),
+                                   static_cast<int>(target.height), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+                                   STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+        source = &scaled;
+    }
+    const std::vector<std::uint8_t>& rgba = *source;
+    std::vector<std::uint32_t> pixels(rgba.size() / 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint8_t* p = rgba.data() + i * 4;
+        pixels[i] = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
+                    static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    }
+    return pixels;
+}

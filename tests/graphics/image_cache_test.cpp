@@ -1,0 +1,330 @@
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <webp/encode.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graphics/image_cache.h"
+#include "graphics/image_decode.h"
+#include "support/fake_curl.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // R, G, B, A per pixel
+};
+
+// Deterministic noise: it does not compress, so files of a useful size are easy to get.
+Picture noise_picture(std::uint32_t width, std::uint32_t height, bool opaque = true) {
+    Picture p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < p.rgba.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        p.rgba[i] = static_cast<std::uint8_t>(state >> 16);
+        if (opaque && i % 4 == 3) p.rgba[i] = 255;
+    }
+    return p;
+}
+
+Picture solid_picture(std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
+    Picture p{width, height, {}};
+    p.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                                     static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)});
+    }
+    return p;
+}
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::string*>(context);
+    out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::string encode(const Picture& p, ImageFormat format) {
+    std::string out;
+    const int w = static_cast<int>(p.width);
+    const int h = static_cast<int>(p.height);
+    switch (format) {
+        case ImageFormat::Png:
+            stbi_write_png_to_func(append_bytes, &out, w, h, 4, p.rgba.data(), w * 4);
+            break;
+        case ImageFormat::Jpeg:
+            stbi_write_jpg_to_func(append_bytes, &out, w, h, 4, p.rgba.data(), 95);
+            break;
+        case ImageFormat::Webp: {
+            std::uint8_t* data = nullptr;
+            const std::size_t size = WebPEncodeLosslessRGBA(p.rgba.data(), w, h, w * 4, &data);
+            out.assign(reinterpret_cast<const char*>(data), size);
+            WebPFree(data);
+            break;
+        }
+    }
+    EXPECT_FALSE(out.empty()) << "fixture encoding failed";
+    return out;
+}
+
+const char* extension(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return "png";
+        case ImageFormat::Jpeg: return "jpg";
+        case ImageFormat::Webp: return "webp";
+    }
+    return "";
+}
+
+std::uint32_t argb_at(const Picture& p, std::size_t i) {
+    const std::uint8_t* q = p.rgba.data() + i * 4;
+    return std::uint32_t{q[3]} << 24 | std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
+}
+
+// Loads through a fresh cache and returns what was logged.
+struct Load {
+    bool ok = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::string log;
+};
+
+Load load(const std::string& path, int max_width = 600) {
+    ImageCache cache;
+    testing::internal::CaptureStderr();
+    const CanvasImage* image = canvas_image(cache, path, max_width);
+    Load result;
+    result.log = testing::internal::GetCapturedStderr();
+    if (image != nullptr) {
+        result.ok = true;
+        result.width = image->width;
+        result.height = image->height;
+        EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height);
+    }
+    return result;
+}
+
+TEST(ImageCache, DecodesEachFormatToPackedPixelsKeepingAlpha) {
+    TempDir dir;
+    Picture picture = noise_picture(7, 5, /*opaque=*/false);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Webp}) {
+        const std::string path = dir.file(std::string("lossless.") + extension(format));
+        dir.write(std::string("lossless.") + extension(format), encode(picture, format));
+        ImageCache cache;
+        const CanvasImage* image = canvas_image(cache, path, 600);
+        ASSERT_NE(image, nullptr) << path;
+        ASSERT_EQ(image->width, 7u);
+        ASSERT_EQ(image->height, 5u);
+        for (std::size_t i = 0; i < image->pixels.size(); ++i) {
+            ASSERT_EQ(image->pixels[i], argb_at(picture, i)) << path << " pixel " << i;
+        }
+    }
+    // JPEG is lossy: a flat colour must come back close, opaque.
+    const std::uint32_t orange = 0xFFE08030;
+    dir.write("flat.JPEG", encode(solid_picture(16, 16, orange), ImageFormat::Jpeg));
+    ImageCache cache;
+    const CanvasImage* image = canvas_image(cache, dir.file("flat.JPEG"), 600);
+    ASSERT_NE(image, nullptr);
+    const std::uint32_t px = image->pixels[8 * 16 + 8];
+    EXPECT_EQ(px >> 24, 0xFFu);
+    for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR(static_cast<int>((px >> shift) & 0xFF), static_cast<int>((orange >> shift) & 0xFF), 4);
+    }
+}
+
+TEST(ImageCache, FitsPicturesIntoTheColumnWithoutEnlarging) {
+    struct Case {
+        std::uint32_t width, height;
+        int max_width;
+        std::uint32_t want_width, want_height;
+    };
+    const Case cases[] = {
+        {1000, 500, 600, 600, 300}, {100, 100, 600, 100, 100}, {400, 1000, 600, 136, 340},
+        {2048, 2048, 600, 340, 340}, {1, 2048, 600, 1, 340},   {2048, 1, 600, 600, 1},
+        {50, 50, 0, 1, 1},           {50, 50, -20, 1, 1},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        // Solid pictures keep even 2048 x 2048 small on disk.
+        dir.write("fit.png", encode(solid_picture(c.width, c.height, 0xFF336699), ImageFormat::Png));
+        const Load got = load(dir.file("fit.png"), c.max_width);
+        ASSERT_TRUE(got.ok) << c.width << "x" << c.height << " log: " << got.log;
+        EXPECT_EQ(got.width, c.want_width) << c.width << "x" << c.height << " @" << c.max_width;
+        EXPECT_EQ(got.height, c.want_height) << c.width << "x" << c.height << " @" << c.max_width;
+        EXPECT_EQ(got.log, "");
+    }
+}
+
+TEST(ImageCache, DownScalingAveragesNeighbouringPixels) {
+    // Alternating black and white columns: any averaging filter gives grey where picking one
+    // source pixel would give black or white.
+    Picture stripes = solid_picture(400, 10, 0xFF000000);
+    for (std::uint32_t y = 0; y < stripes.height; ++y) {
+        for (std::uint32_t x = 1; x < stripes.width; x += 2) {
+            std::uint8_t* q = stripes.rgba.data() + (static_cast<std::size_t>(y) * stripes.width + x) * 4;
+            q[0] = q[1] = q[2] = 255;
+        }
+    }
+    TempDir dir;
+    dir.write("stripes.png", encode(stripes, ImageFormat::Png));
+    ImageCache cache;
+    const CanvasImage* image = canvas_image(cache, dir.file("stripes.png"), 200);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 200u);
+    ASSERT_EQ(image->height, 5u);
+    for (std::uint32_t x : {0u, 1u, 100u, 199u}) {
+        const std::uint32_t px = image->pixels[2 * 200 + x];
+        EXPECT_NEAR(static_cast<int>(px & 0xFF), 128, 2) << "column " << x;
+        EXPECT_EQ(px >> 24, 0xFFu);
+    }
+}
+
+// Pads a valid picture with bytes after its end, which decoders ignore, up to a file size.
+std::string padded_to(std::string file, std::size_t size) {
+    if (file.size() < size) file.resize(size, '\0');
+    return file;
+}
+
+TEST(ImageCache, RefusesFilesOutsideTheSizeLimits) {
+    const std::string tiny = encode(solid_picture(1, 1, 0xFF102030), ImageFormat::Png);
+    ASSERT_LT(tiny.size(), 99u);
+    struct Case {
+        std::size_t size;
+        bool accepted;
+    };
+    const Case cases[] = {{99, false}, {100, true}, {2'500'000, true}, {2'500'001, false}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("sized.png");
+        dir.write("sized.png", padded_to(tiny, c.size));
+        const Load got = load(path);
+        EXPECT_EQ(got.ok, c.accepted) << c.size;
+        const std::string line = "[Canvas] Image '" + path + "' rejected: file size " + std::to_string(c.size) + " bytes\n";
+        EXPECT_EQ(got.log, c.accepted ? "" : line) << c.size;
+    }
+    dir.write("empty.webp", "");
+    EXPECT_EQ(load(dir.file("empty.webp")).log,
+              "[Canvas] Image '" + dir.file("empty.webp") + "' rejected: file size 0 bytes\n");
+}
+
+TEST(ImageCache, RefusesPicturesOutsideTheDimensionLimits) {
+    struct Case {
+        ImageFormat format;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {ImageFormat::Png, 2049, 1},    {ImageFormat::Png, 3000, 3000}, {ImageFormat::Jpeg, 1, 2049},
+        {ImageFormat::Webp, 2049, 16},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string name = std::string("big.") + extension(c.format);
+        dir.write(name, padded_to(encode(solid_picture(c.width, c.height, 0xFF808080), c.format), 200));
+        const Load got = load(dir.file(name));
+        EXPECT_FALSE(got.ok) << name;
+        EXPECT_EQ(got.log, "[Canvas] Image '" + dir.file(name) + "' rejected: dimensions " + std::to_string(c.width) +
+                               "x" + std::to_string(c.height) + "\n");
+    }
+}
+
+TEST(ImageCache, BrokenFilesGiveNoneAndLogOnlyDecodeFailures) {
+    TempDir dir;
+    const Picture picture = noise_picture(64, 64);
+    const std::string png = encode(picture, ImageFormat::Png);
+    const std::string jpeg = encode(picture, ImageFormat::Jpeg);
+    const std::string webp = encode(picture, ImageFormat::Webp);
+    const std::string junk(500, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool decode_line;  // the header is sound, so only decoding can fail
+    };
+    const Case cases[] = {
+        {"cut.png", png.substr(0, png.size() / 2), true},
+        {"cut.webp", webp.substr(0, webp.size() / 2), true},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), true},
+        {"cut-header.jpg", jpeg.substr(0, 120), false},
+        {"cut-header.webp", webp.substr(0, 100) + std::string(20, '\0'), true},
+        {"junk.png", junk, false},
+        {"junk.jpg", junk, false},
+        {"junk.webp", junk, false},
+        {"png-named.jpg", png, false},
+        {"jpeg-named.webp", jpeg, false},
+        {"picture.gif", png, false},
+        {"no_extension", png, false},
+        {".png", png, false},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, c.bytes);
+        const Load got = load(dir.file(c.name));
+        EXPECT_FALSE(got.ok) << c.name;
+        if (c.decode_line) {
+            EXPECT_THAT(got.log, HasSubstr("[Canvas] Failed to decode image '" + dir.file(c.name) + "': ")) << c.name;
+            EXPECT_EQ(std::count(got.log.begin(), got.log.end(), '\n'), 1) << got.log;
+        } else {
+            EXPECT_EQ(got.log, "") << c.name;
+        }
+    }
+    EXPECT_EQ(load(dir.file("missing.png")).log, "");
+    EXPECT_EQ(load(dir.path()).log, "");
+}
+
+TEST(ImageCache, KeepsTheFirstLoadAndRetriesFailures) {
+    TempDir dir;
+    dir.write("a.png", encode(solid_picture(1000, 500, 0xFF00FF00), ImageFormat::Png));
+    ImageCache cache;
+    const CanvasImage* first = canvas_image(cache, dir.file("a.png"), 600);
+    ASSERT_NE(first, nullptr);
+    // A later call is served from the cache: neither the new width nor the file matter any more.
+    std::filesystem::remove(dir.file("a.png"));
+    const CanvasImage* again = canvas_image(cache, dir.file("a.png"), 100);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->width, 600u);
+    EXPECT_EQ(again->height, 300u);
+
+    // Failures are not remembered: the file is looked at again, and logged again.
+    dir.write("late.png", std::string(5, 'x'));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(canvas_image(cache, dir.file("late.png"), 600), nullptr);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("file size 5 bytes"));
+    }
+    dir.write("late.png", padded_to(encode(solid_picture(10, 10, 0xFF000000), ImageFormat::Png), 200));
+    EXPECT_NE(canvas_image(cache, dir.file("late.png"), 600), nullptr);
+    EXPECT_EQ(cache.entries.size(), 2u);
+}
+
+TEST(ImageCache, HoldsThirteenPicturesAndMakesRoomBeforeLoading) {
+    TempDir dir;
+    const std::string png = encode(solid_picture(4, 4, 0xFF123456), ImageFormat::Png) + std::string(100, '\0');
+    ImageCache cache;
+    for (int i = 0; i < 13; ++i) {
+        dir.write("p" + std::to_string(i) + ".png", png);
+        ASSERT_NE(canvas_image(cache, dir.file("p" + std::to_string(i) + ".png"), 600), nullptr);
+    }
+    ASSERT_EQ(cache.entries.size(), 13u);
+
+    dir.write("new.png", png);
+    ASSERT_NE(canvas_image(cache, dir.file("new.png"), 600), nullptr);
+    EXPECT_EQ(cache.entries.size(), 13u);
+    EXPECT_EQ(cache.entries.count(dir.file("new.png")), 1u);
+
+    // A hit on a stored path removes nothing.
+    ASSERT_NE(canvas_image(cache, dir.file("new.png"), 600), nullptr);
+    EXPECT_EQ(cache.entries.size(), 13u);
+
+    // Room is made even when the new file then fails.
+    EXPECT_EQ(canvas_image(cache, dir.file("missing.png"), 600), nullptr);
+    EXPECT_EQ(cache.entries.size(), 12u);
+}
+
+}  // namespace
