@@ -1,6 +1,155 @@
 #include "web_engine/page_meta.h"
 
-// Interim bodies so dependants link; the full versions replace these shortly.
-std::optional<std::string> meta_content(std::string_view, const std::vector<std::string>&) { return std::nullopt; }
-std::optional<std::string> find_lead_image(std::string_view, std::string_view) { return std::nullopt; }
-std::string strip_title_suffix(std::string_view title, std::string_view) { return std::string(title); }
+#include <array>
+
+#include "web_engine/html_search.h"
+#include "web_engine/text_case.h"
+#include "web_engine/text_utils.h"
+#include "web_engine/utf8.h"
+
+namespace {
+
+constexpr std::string_view CONTENT_ATTRIBUTE = "content=";
+constexpr std::array<std::string_view, 3> LEAD_IMAGE_KEYS = {"og:image", "twitter:image", "image_src"};
+constexpr std::array<std::string_view, 4> TITLE_SEPARATORS = {" - ", " | ", " — ", " :: "};
+constexpr std::array<std::string_view, 12> SITE_NAME_WORDS = {
+    "báo",    "vnexpress",  "dân trí",    "tuổi trẻ",  "thanh niên", "baomoi",
+    "báo mới", "vietnamnet", "wikipedia", "yahoo",     "bing",       "tin tức",
+};
+
+// Finds a needle from positions that only move forward, remembering the last answer so that a
+// long stretch without the needle is scanned once, not once per question.
+struct ForwardFinder {
+    ForwardFinder(std::string_view hay_, std::string_view needle_) : hay(hay_), needle(needle_) {}
+
+    std::string_view hay;
+    std::string_view needle;
+    std::size_t asked = 0;
+    std::size_t answer = 0;
+    bool known = false;
+
+    std::size_t next(std::size_t from) {
+        if (!known || from < asked || from > answer) {
+            answer = find_from(hay, needle, from);
+            asked = from;
+            known = true;
+        }
+        return answer;
+    }
+};
+
+// Where a tag around an occurrence ends: the first '>' at or after it, or the end of the text.
+std::size_t tag_end_after(ForwardFinder& gt, std::size_t at, std::size_t size) {
+    const std::size_t end = gt.next(at);
+    return end == NOT_FOUND ? size : end;
+}
+
+// Searches one key through the whole text; every scan moves forward only.
+struct MetaScan {
+    MetaScan(std::string_view html_, std::string_view folded_)
+        : html(html_), lt(folded_, "<"), gt(folded_, ">"), content(folded_, CONTENT_ATTRIBUTE),
+          double_quote(folded_, "\""), single_quote(folded_, "'") {}
+
+    std::string_view html;
+    ForwardFinder lt;
+    ForwardFinder gt;
+    ForwardFinder content;
+    ForwardFinder double_quote;
+    ForwardFinder single_quote;
+    std::size_t tag_start = 0;  // after the last '<' seen before the current occurrence
+
+    void move_tag_start_before(std::size_t at) {
+        for (std::size_t p = lt.next(tag_start); p != NOT_FOUND && p < at; p = lt.next(p + 1)) tag_start = p;
+    }
+
+    // The cleaned quoted content value of the tag [start, end), if it has a usable one.
+    std::optional<std::string> value_in(std::size_t start, std::size_t end) {
+        const std::size_t attr = content.next(start);
+        if (attr == NOT_FOUND || attr >= end) return std::nullopt;
+        const std::size_t quote_at = attr + CONTENT_ATTRIBUTE.size();
+        if (quote_at >= end) return std::nullopt;
+        const char quote = html[quote_at];
+        if (quote != '"' && quote != '\'') return std::nullopt;
+        const std::size_t close = (quote == '"' ? double_quote : single_quote).next(quote_at + 1);
+        if (close == NOT_FOUND || close >= end) return std::nullopt;
+        std::string value = clean_text(html.substr(quote_at + 1, close - quote_at - 1));
+        if (value.empty()) return std::nullopt;
+        return value;
+    }
+};
+
+std::optional<std::string> meta_content_for_key(std::string_view html, std::string_view folded,
+                                                std::string_view key) {
+    if (key.empty()) return std::nullopt;
+    MetaScan scan(html, folded);
+    ForwardFinder occurrences(folded, key);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = occurrences.next(from);
+        if (at == NOT_FOUND) return std::nullopt;
+        scan.move_tag_start_before(at);
+        const std::size_t end = tag_end_after(scan.gt, at, html.size());
+        if (auto value = scan.value_in(scan.tag_start, end)) return value;
+        if (end >= html.size()) return std::nullopt;
+        from = end + 1;
+    }
+}
+
+// The text of the tag around an occurrence: from the last '<' before it to the first '>' after.
+std::string_view tag_around(std::string_view text, std::size_t at) {
+    const std::size_t lt = at == 0 ? NOT_FOUND : text.rfind('<', at - 1);
+    const std::size_t start = lt == NOT_FOUND ? 0 : lt;
+    const std::size_t gt = text.find('>', at);
+    return text.substr(start, (gt == NOT_FOUND ? text.size() : gt) - start);
+}
+
+bool has_site_name(std::string_view suffix, std::string_view site) {
+    const std::string lowered = lower_text(trim_unicode_space(suffix));
+    if (lowered.find(site) != std::string::npos) return true;
+    for (const std::string_view word : SITE_NAME_WORDS) {
+        if (lowered.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> meta_content(std::string_view html, const std::vector<std::string>& keys) {
+    const std::string folded = fold_ascii(html);
+    for (const std::string& key : keys) {
+        if (auto value = meta_content_for_key(html, folded, fold_ascii(key))) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find_lead_image(std::string_view html, std::string_view page_url) {
+    const std::string folded = fold_ascii(html);
+    for (const std::string_view key : LEAD_IMAGE_KEYS) {
+        const std::size_t at = folded.find(key);
+        if (at == NOT_FOUND) continue;
+        const std::string_view folded_tag = tag_around(folded, at);
+        const std::size_t tag_start = static_cast<std::size_t>(folded_tag.data() - folded.data());
+        const std::string_view tag = html.substr(tag_start, folded_tag.size());
+        const std::size_t attr = folded_tag.find(CONTENT_ATTRIBUTE);
+        if (attr == NOT_FOUND) continue;
+        const std::size_t quote_at = attr + CONTENT_ATTRIBUTE.size();
+        // A tag that ends right after "content=" is taken as a broken page: no lead image.
+        if (quote_at >= tag.size()) return std::nullopt;
+        const char quote = tag[quote_at];
+        if (quote != '"' && quote != '\'') continue;
+        const std::size_t close = tag.find(quote, quote_at + 1);
+        if (close == NOT_FOUND || close == quote_at + 1) continue;
+        return resolve_url(tag.substr(quote_at + 1, close - quote_at - 1), page_url);
+    }
+    return std::nullopt;
+}
+
+std::string strip_title_suffix(std::string_view title, std::string_view site) {
+    std::string_view t = trim_unicode_space(title);
+    for (const std::string_view separator : TITLE_SEPARATORS) {
+        const std::size_t at = t.rfind(separator);
+        if (at == NOT_FOUND) continue;
+        if (has_site_name(t.substr(at + separator.size()), site)) t = trim_unicode_space(t.substr(0, at));
+    }
+    return std::string(t);
+}

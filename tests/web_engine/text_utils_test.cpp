@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <string>
 
+#include "gzip_bytes.h"
 #include "web_engine/text_utils.h"
 #include "web_engine/utf8.h"
 
@@ -13,20 +13,6 @@ struct Case {
     std::string input;
     std::string expected;
 };
-
-std::string gzip(const std::string& data) {
-    z_stream s{};
-    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, data.size()) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    s.avail_in = static_cast<uInt>(data.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
-}
 
 TEST(CleanText, MarkupEntitiesAndSpace) {
     const Case cases[] = {
@@ -152,7 +138,7 @@ TEST(ResolveUrl, Cases) {
 
 TEST(BodyText, GzipAndFallbacks) {
     const std::string page = "<html>Tiếng Việt " + std::string(5000, 'x') + "</html>";
-    const std::string packed = gzip(page);
+    const std::string packed = gzip_bytes(page);
     ASSERT_EQ(static_cast<unsigned char>(packed[0]), 0x1F);
     EXPECT_EQ(body_text(packed), page);
 
@@ -164,8 +150,8 @@ TEST(BodyText, GzipAndFallbacks) {
 
     EXPECT_EQ(body_text("plain \xFF text"), "plain \xEF\xBF\xBD text");
     EXPECT_EQ(body_text("\x1F"), "\x1F");
-    EXPECT_EQ(body_text(gzip("")), "");
-    EXPECT_EQ(body_text(gzip("bad \xC3")), "bad \xEF\xBF\xBD");
+    EXPECT_EQ(body_text(gzip_bytes("")), "");
+    EXPECT_EQ(body_text(gzip_bytes("bad \xC3")), "bad \xEF\xBF\xBD");
 }
 
 TEST(FormatFileSize, Thresholds) {

@@ -1,0 +1,26 @@
+#include "web_engine/error_page.h"
+
+#include <string>
+
+#include "web_engine/page_blocks.h"
+
+Page error_page(std::string_view url) {
+    const std::string u(url);
+    Page page;
+    page.title = u;
+    page.url = "via://" + u;
+    page.site = std::string(INTERNAL_SITE);
+    page.blocks.push_back(text_block(BlockKind::Title, "Không thể tải trang"));
+    page.blocks.push_back(text_block(BlockKind::Meta, "Thông báo kết nối • " + u));
+    page.blocks.push_back(text_block(
+        BlockKind::Paragraph, "Không thể trích xuất nội dung văn bản từ '" + u +
+                                  "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
+                                  "hoặc máy chủ từ chối kết nối."));
+    page.blocks.push_back(text_block(BlockKind::Heading, "Hướng dẫn thao tác"));
+    page.blocks.push_back(link_block("Tìm kiếm thông tin '" + u + "' trên Google Việt Nam", "search:" + u));
+    page.blocks.push_back(text_block(BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."));
+    page.blocks.push_back(
+        text_block(BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."));
+    page.blocks.push_back(text_block(BlockKind::Bullet, "Nhấn [Y] để thử tải lại trang web này."));
+    return page;
+}

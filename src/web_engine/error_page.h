@@ -1,0 +1,10 @@
+#pragma once
+#include <string_view>
+
+#include "web_engine/page.h"
+
+// Site line of the pages the program builds itself; a reserved name, never a real host.
+inline constexpr std::string_view INTERNAL_SITE = "nimbra.internal";
+
+// The built-in page for an address that yielded nothing: what happened and what to do next.
+Page error_page(std::string_view url);

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "web_engine/page.h"
+
+// Which reader an address goes to, and what that reader is given.
+enum class FetchTarget : std::uint8_t {
+    GoogleSearch,
+    Wikipedia,
+    HackerNews,
+    DuckDuckGo,
+    BingNews,
+    YahooNews,
+    WebPage,
+};
+
+struct FetchRoute {
+    FetchTarget target = FetchTarget::WebPage;
+    std::string argument;  // query, title or address; empty for the pages that take none
+};
+
+// The routing decision for an address, pseudo-URL or bare text: the first matching rule wins.
+FetchRoute fetch_route(std::string_view url);
+
+// Turns any address, pseudo-URL or bare text into a Page; never fails. Logs the address first.
+Page fetch_page(std::string_view url);

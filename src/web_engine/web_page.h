@@ -1,0 +1,16 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "web_engine/page.h"
+
+// Any web address as a Page: fetched once, then read by the first reader that fits. Never fails;
+// a fetch that brings nothing back gives the error page.
+Page fetch_html_page(std::string_view url);
+
+// The article described by the page's first JSON-LD script, when it carries a headline and a
+// real body text.
+std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site);
+
+// Whether the page looks like a single article rather than a front or section page.
+bool has_article_signs(std::string_view body);

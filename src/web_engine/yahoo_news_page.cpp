@@ -1,0 +1,6 @@
+#include "web_engine/yahoo_news_page.h"
+
+#include "web_engine/error_page.h"
+
+// Not written yet: until it is, this page is the error page for what it was asked to show.
+Page yahoo_news_page() { return error_page("https://news.yahoo.com"); }

@@ -1,0 +1,243 @@
+#include "web_engine/fetch_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_curl.h"
+#include "web_engine/bing_news_page.h"
+#include "web_engine/clone_page.h"
+#include "web_engine/curl_process.h"
+#include "web_engine/error_page.h"
+
+namespace {
+
+TEST(FetchRoute, FirstMatchingRuleDecides) {
+    struct Case {
+        std::string url;
+        FetchTarget target;
+        std::string argument;
+    };
+    const Case cases[] = {
+        {"", FetchTarget::WebPage, ""},
+        {"google:", FetchTarget::GoogleSearch, ""},
+        {"google: phở bò ", FetchTarget::GoogleSearch, " phở bò "},
+        {"https://www.google.com/search?hl=vi&q=a+b&x=1", FetchTarget::GoogleSearch, "a+b"},
+        {"https://www.google.com/maps", FetchTarget::GoogleSearch, "https://www.google.com/maps"},
+        {"https://google.com/?q=", FetchTarget::GoogleSearch, ""},
+        {"wiki:google.com", FetchTarget::GoogleSearch, "wiki:google.com"},
+        {"ddg:x google.com", FetchTarget::GoogleSearch, "ddg:x google.com"},
+        {"wiki:", FetchTarget::Wikipedia, ""},
+        {"wiki:Hà_Nội", FetchTarget::Wikipedia, "Hà_Nội"},
+        {"https://vi.wikipedia.org/wiki/H%C3%A0_N%E1%BB%99i?x=1#s", FetchTarget::Wikipedia,
+         "H%C3%A0_N%E1%BB%99i?x=1#s"},
+        {"https://vi.wikipedia.org/w/api.php?x", FetchTarget::WebPage, "https://vi.wikipedia.org/w/api.php?x"},
+        {"https://en.wikipedia.org/w/api.php?hackernews", FetchTarget::HackerNews, ""},
+        {"https://news.ycombinator.com/item?id=1", FetchTarget::HackerNews, ""},
+        {"wiki-hackernews", FetchTarget::HackerNews, ""},
+        {"ddg:rust", FetchTarget::DuckDuckGo, "rust"},
+        {"https://duckduckgo.com/?q=x", FetchTarget::DuckDuckGo, "https://duckduckgo.com/?q=x"},
+        {"search:tin tức", FetchTarget::GoogleSearch, "tin tức"},
+        {"https://baomoi.net/tin-moi.epi", FetchTarget::WebPage, "https://baomoi.com/tin-moi.epi"},
+        {"baomoi.net", FetchTarget::WebPage, "https://baomoi.com"},
+        {"https://baomoi.net/a/baomoi.net/b", FetchTarget::WebPage, "https://baomoi.com/a/"},
+        {"bing:", FetchTarget::BingNews, "tin tuc"},
+        {"bing:news", FetchTarget::BingNews, "tin tuc"},
+        {"https://www.bing.com/news", FetchTarget::BingNews, "tin tuc"},
+        {"https://www.bing.com/news/", FetchTarget::BingNews, "tin tuc"},
+        {"https://www.bing.com/news/x", FetchTarget::WebPage, "https://www.bing.com/news/x"},
+        {"bing:newsx", FetchTarget::BingNews, "newsx"},
+        {"bing:Hà Nội", FetchTarget::BingNews, "Hà Nội"},
+        {"Bing:news", FetchTarget::WebPage, "Bing:news"},
+        {"yahoo:news", FetchTarget::YahooNews, ""},
+        {"yahoo:", FetchTarget::YahooNews, ""},
+        {"yahoo:story.html", FetchTarget::WebPage, "yahoo:story.html"},
+        {"https://news.yahoo.com", FetchTarget::YahooNews, ""},
+        {"http://news.yahoo.com/", FetchTarget::YahooNews, ""},
+        {"https://news.yahoo.com/articles/abc", FetchTarget::WebPage, "https://news.yahoo.com/articles/abc"},
+        {"https://news.yahoo.com/world/", FetchTarget::WebPage, "https://news.yahoo.com/world/"},
+        {"vnexpress.net/a.html", FetchTarget::WebPage, "vnexpress.net/a.html"},
+        {" google:x", FetchTarget::WebPage, " google:x"},
+    };
+    for (const auto& c : cases) {
+        const FetchRoute route = fetch_route(c.url);
+        EXPECT_EQ(route.target, c.target) << c.url;
+        EXPECT_EQ(route.argument, c.argument) << c.url;
+    }
+}
+
+std::string rss_item(const std::string& title, const std::string& link, const std::string& description = "",
+                     const std::string& date = "") {
+    return "<item><title>" + title + "</title><link>" + link + "</link><description>" + description +
+           "</description><pubDate>" + date + "</pubDate></item>";
+}
+
+std::vector<std::string> bing_call(const std::string& encoded_query) {
+    return {"-sL", "-m", "8", "-A", BROWSER_USER_AGENT,
+            "https://www.bing.com/news/search?q=" + encoded_query + "&format=rss"};
+}
+
+TEST(BingNews, ReadsAtMostThirtyUsableItems) {
+    FakeCurl curl;
+    std::string feed = "<rss><channel><title>Bing</title>";
+    feed += rss_item("", "https://skip/no-title");
+    feed += rss_item("No link", "");
+    feed += rss_item("&lt;b&gt;Tin &amp;amp; ảnh&lt;/b&gt;",
+                     "http://www.bing.com/news/apiclick.aspx?ref=1&amp;url=https%3A%2F%2Fvne.vn%2Fa%3Fb%3D1&amp;c=2",
+                     "&lt;p&gt;Mô tả&lt;/p&gt;", "Sat, 12 Dec 2026 08:00:00 GMT");
+    for (int i = 2; i <= 40; ++i) feed += rss_item("Tin " + std::to_string(i), "https://x/" + std::to_string(i));
+    feed += "</channel></rss>";
+    curl.respond("https://www.bing.com/news/search?q=tin+tuc&format=rss", feed);
+
+    const Page page = fetch_page("bing:");
+    EXPECT_EQ(curl.calls(), std::vector<std::vector<std::string>>{bing_call("tin+tuc")});
+    EXPECT_EQ(page.title, "Bing News Việt Nam");
+    EXPECT_EQ(page.url, "https://www.bing.com/news");
+    EXPECT_EQ(page.site, "bing.com");
+    ASSERT_GE(page.blocks.size(), 5u);
+    EXPECT_EQ(page.blocks[0].text, "Bing News • Tin tức Việt Nam");
+    EXPECT_EQ(page.blocks[0].kind, BlockKind::Title);
+    EXPECT_EQ(page.blocks[1].text, "Tin tức tổng hợp • Microsoft Bing (Tiếng Việt)");
+    EXPECT_EQ(page.blocks[1].kind, BlockKind::Meta);
+    EXPECT_EQ(page.blocks[2].text, "1. Tin & ảnh");
+    EXPECT_EQ(page.blocks[2].link, "https://vne.vn/a?b=1");
+    EXPECT_EQ(page.blocks[3].text, "Mô tả");
+    EXPECT_EQ(page.blocks[3].kind, BlockKind::Paragraph);
+    EXPECT_EQ(page.blocks[4].text, "Nguồn: Bing News • Sat, 12 Dec 2026 08:00:00 GMT");
+    EXPECT_EQ(page.blocks[4].kind, BlockKind::Meta);
+
+    std::vector<std::string> links;
+    for (const auto& block : page.blocks) {
+        if (block.kind == BlockKind::Link) links.push_back(block.text);
+    }
+    ASSERT_EQ(links.size(), 30u);
+    EXPECT_EQ(links[1], "2. Tin 2");
+    EXPECT_EQ(links[29], "30. Tin 30");
+    EXPECT_EQ(page.blocks.size(), 2u + 30u + 2u);
+}
+
+TEST(BingNews, QueriesAndFailures) {
+    const std::string message = "Không thể tải nguồn cấp tin tức từ Bing. Vui lòng kiểm tra lại kết nối mạng.";
+    struct Case {
+        std::string url;
+        std::string encoded;
+        std::string heading;
+    };
+    const Case cases[] = {
+        {"https://www.bing.com/news/", "tin+tuc", "Bing News • Tin tức Việt Nam"},
+        {"bing:tin tuc", "tin+tuc", "Bing News • Tin tức Việt Nam"},
+        {"bing:newsx", "newsx", "Bing News • newsx"},
+        {"bing:Hà Nội", "H%C3%A0+N%E1%BB%99i", "Bing News • Hà Nội"},
+    };
+    for (const auto& c : cases) {
+        FakeCurl curl;
+        curl.respond(bing_call(c.encoded).back(), "<rss>not a feed <item><title>t</title>", 28);
+        const Page page = fetch_page(c.url);
+        EXPECT_EQ(curl.calls(), std::vector<std::vector<std::string>>{bing_call(c.encoded)}) << c.url;
+        ASSERT_EQ(page.blocks.size(), 3u) << c.url;
+        EXPECT_EQ(page.blocks[0].text, c.heading);
+        EXPECT_EQ(page.blocks[2].text, message);
+    }
+    FakeCurl curl;
+    curl.make_missing();
+    const Page page = bing_news_page("tin tuc");
+    ASSERT_EQ(page.blocks.size(), 3u);
+    EXPECT_EQ(page.blocks[2].text, message);
+    EXPECT_EQ(page.blocks[2].kind, BlockKind::Paragraph);
+}
+
+TEST(FetchPage, LogsTheAddressAndHandsWebAddressesOnRewritten) {
+    struct Case {
+        std::string url;
+        std::string fetched;
+        std::string error_address;
+    };
+    const Case cases[] = {
+        {"https://baomoi.net/a/b.epi", "https://baomoi.com/a/b.epi", "https://baomoi.com/a/b.epi"},
+        {"yahoo:story.html", "https://yahoo:story.html", "yahoo:story.html"},
+        {"", "https://", ""},
+    };
+    for (const auto& c : cases) {
+        FakeCurl curl;
+        testing::internal::CaptureStderr();
+        const Page page = fetch_page(c.url);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url + "\n");
+        const auto calls = curl.calls();
+        ASSERT_EQ(calls.size(), 1u) << c.url;
+        EXPECT_EQ(calls[0].back(), c.fetched);
+        EXPECT_EQ(page.url, "via://" + c.error_address);  // the fake answers nothing: error page
+    }
+}
+
+TEST(ErrorPage, EightBlocksAroundTheAddress) {
+    for (const std::string url : {"http://x.vn/a b", ""}) {
+        const Page page = error_page(url);
+        EXPECT_EQ(page.title, url);
+        EXPECT_EQ(page.url, "via://" + url);
+        EXPECT_EQ(page.site, INTERNAL_SITE);
+        const std::pair<BlockKind, std::string> expected[] = {
+            {BlockKind::Title, "Không thể tải trang"},
+            {BlockKind::Meta, "Thông báo kết nối • " + url},
+            {BlockKind::Paragraph, "Không thể trích xuất nội dung văn bản từ '" + url +
+                                       "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
+                                       "hoặc máy chủ từ chối kết nối."},
+            {BlockKind::Heading, "Hướng dẫn thao tác"},
+            {BlockKind::Link, "Tìm kiếm thông tin '" + url + "' trên Google Việt Nam"},
+            {BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."},
+            {BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."},
+            {BlockKind::Bullet, "Nhấn [Y] để thử tải lại trang web này."},
+        };
+        ASSERT_EQ(page.blocks.size(), std::size(expected));
+        for (std::size_t i = 0; i < page.blocks.size(); ++i) {
+            EXPECT_EQ(page.blocks[i].kind, expected[i].first) << i;
+            EXPECT_EQ(page.blocks[i].text, expected[i].second) << i;
+            EXPECT_EQ(page.blocks[i].link.has_value(), i == 4) << i;
+            EXPECT_FALSE(page.blocks[i].image_url.has_value());
+        }
+        EXPECT_EQ(page.blocks[4].link, "search:" + url);
+        EXPECT_TRUE(page.lines.empty());
+        EXPECT_EQ(page.scroll, 0);
+    }
+}
+
+TEST(ClonePage, CopyIsIndependentAndComplete) {
+    Page page = error_page("a");
+    page.blocks[0].local_path = "/tmp/p.png";
+    page.blocks[0].image_loaded = true;
+    DisplayLine line;
+    line.text = "dòng";
+    line.link = "https://l";
+    line.y = 40;
+    line.font_size = 18.5f;
+    line.is_link = true;
+    page.lines.push_back(line);
+    page.selected_link = 3;
+    page.content_height = 900;
+    page.max_scroll = 300;
+    page.scroll = 120;
+
+    Page copy = clone_page(page);
+    ASSERT_EQ(copy.lines.size(), 1u);
+    EXPECT_EQ(copy.lines[0].text, "dòng");
+    EXPECT_EQ(copy.lines[0].link, "https://l");
+    EXPECT_EQ(copy.lines[0].font_size, 18.5f);
+    EXPECT_EQ(copy.selected_link, 3u);
+    EXPECT_EQ(copy.content_height, 900);
+    EXPECT_EQ(copy.max_scroll, 300);
+    EXPECT_EQ(copy.scroll, 120);
+    EXPECT_EQ(copy.blocks[0].local_path, "/tmp/p.png");
+    EXPECT_TRUE(copy.blocks[0].image_loaded);
+
+    copy.lines[0].text = "khác";
+    copy.blocks[0].text = "changed";
+    copy.blocks.pop_back();
+    copy.scroll = 0;
+    EXPECT_EQ(page.lines[0].text, "dòng");
+    EXPECT_EQ(page.blocks[0].text, "Không thể tải trang");
+    EXPECT_EQ(page.blocks.size(), 8u);
+    EXPECT_EQ(page.scroll, 120);
+}
+
+}  // namespace
