@@ -14,14 +14,8 @@ constexpr std::int32_t BUTTON_GAP = 6;
 constexpr float BUTTON_TEXT = 13.0f;
 constexpr std::uint32_t NO_OUTLINE = 0;
 
-struct IndicatorLook {
-    std::string label;
-    std::uint32_t text;
-    std::uint32_t outline;
-};
+}  // namespace
 
-// The downloads indicator: an install in progress first, then the first running download, then
-// the count of finished ones.
 IndicatorLook downloads_indicator(const AppState& app) {
     if (app.update_running) {
         return {"↓ Update: " + std::to_string(app.update_percent) + "%", Palette::ACCENT,
@@ -39,6 +33,8 @@ IndicatorLook downloads_indicator(const AppState& app) {
     }
     return {"↓ Tệp", Palette::TEXT_DIM, Palette::SEPARATOR};
 }
+
+namespace {
 
 void draw_url_box(Canvas& canvas, AppState& app, std::int32_t w) {
     Framebuffer& fb = canvas.framebuffer;

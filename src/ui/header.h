@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct AppState;
@@ -14,6 +15,15 @@ inline constexpr std::array<std::string_view, 4> ENGINE_NAMES = {"Google VN", "D
 
 // The engine's display name; an index out of range falls back to the first engine.
 std::string_view engine_name(std::uint8_t index);
+
+// The downloads indicator's label, text colour and idle outline: a running install first, then
+// the first running download, then the number of finished ones.
+struct IndicatorLook {
+    std::string label;
+    std::uint32_t text;
+    std::uint32_t outline;
+};
+IndicatorLook downloads_indicator(const AppState& app);
 
 // Width of the header's URL box on a screen w pixels wide.
 std::int32_t url_box_width(std::int32_t w);
