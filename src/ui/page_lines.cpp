@@ -1,6 +1,7 @@
 #include "ui/page_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "graphics/canvas.h"
@@ -110,6 +111,13 @@ void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
         draw_text(canvas, line.text, ROW_X + (w - 108 - cw) / 2, top + ph + 10, Palette::TEXT_DIM,
                   13.0f);
     }
+}
+
+std::string font_scale_percent(float font_scale) {
+    char buf[64];
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, font_scale * 100.0f, std::chars_format::fixed, 0);
+    return std::string(buf, result.ptr);
 }
 
 void placeholder_message(const std::string& caption, LineScratch& scratch) {

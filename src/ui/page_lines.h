@@ -26,5 +26,8 @@ void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
                            std::int32_t top, std::int32_t w, LineScratch& scratch);
 
+// font_scale x 100 with no decimals (halves to even), as the footer shows it.
+std::string font_scale_percent(float font_scale);
+
 // The placeholder's message for a caption into scratch.message; long messages end in "...".
 void placeholder_message(const std::string& caption, LineScratch& scratch);

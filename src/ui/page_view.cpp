@@ -1,7 +1,6 @@
 #include "ui/page_view.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -115,19 +114,11 @@ void draw_scroll_bar(Framebuffer& fb, const Page& page, std::int32_t w, std::int
     fill_rounded_rect(fb, w - 13, CONTENT_TOP + offset, 6, thumb, 3, Palette::ACCENT);
 }
 
-// font_scale x 100 with no decimals, halves to even, as the footer shows it.
-std::string scale_percent(float font_scale) {
-    char buf[64];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf, font_scale * 100.0f, std::chars_format::fixed, 0);
-    return std::string(buf, result.ptr);
-}
-
 void draw_footer(Canvas& canvas, float font_scale, std::int32_t w, std::int32_t h) {
     Framebuffer& fb = canvas.framebuffer;
     fill_rect(fb, 0, h - FOOTER_HEIGHT, w, FOOTER_HEIGHT, Palette::BAR);
     fill_rect(fb, 0, h - FOOTER_HEIGHT, w, 1, Palette::SEPARATOR);
-    const std::string text = "[L1/R1] Cỡ chữ (" + scale_percent(font_scale) +
+    const std::string text = "[L1/R1] Cỡ chữ (" + font_scale_percent(font_scale) +
                              "%)   [L2/R2] Cuộn trang   [D-Pad] Chọn link   [A] Mở / Tải   "
                              "[B] Quay lại   [SELECT] Chuột";
     const std::int32_t tw = text_width(canvas, text, 13.0f);
