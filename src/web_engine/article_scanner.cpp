@@ -1,0 +1,237 @@
+#include "web_engine/article_scanner.h"
+
+#include <array>
+
+#include "web_engine/html_search.h"
+#include "web_engine/page_blocks.h"
+#include "web_engine/text_case.h"
+#include "web_engine/text_utils.h"
+#include "web_engine/utf8.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 10> SKIPPED_ELEMENTS = {
+    "nav", "svg", "form", "style", "aside", "script", "header", "footer", "iframe", "noscript"};
+constexpr std::array<std::string_view, 4> IMAGE_SOURCE_ATTRIBUTES = {"data-src=", "data-original=",
+                                                                     "data-srcset=", "src="};
+constexpr std::array<std::string_view, 4> IMAGE_EXTENSIONS = {".jpg", ".jpeg", ".png", ".webp"};
+constexpr std::array<std::string_view, 3> IMAGE_URL_REJECTS = {"avatar", "icon", "logo"};
+constexpr std::array<std::string_view, 5> LINK_TEXT_REJECTS = {"login", "sign in", "đăng nhập", "cookie",
+                                                               "xem thêm"};
+
+constexpr std::size_t BLOCK_LIMIT = 250;
+constexpr std::size_t LINK_BLOCK_LIMIT = 249;
+constexpr std::size_t MAX_CONTENT_IMAGES = 6;
+constexpr std::size_t MIN_PARAGRAPH_BYTES = 13;
+constexpr std::size_t MIN_HEADING_BYTES = 3;
+constexpr std::size_t MIN_BULLET_BYTES = 3;
+constexpr std::size_t MIN_LINK_BYTES = 4;
+constexpr std::size_t DIV_TEXT_MIN_BYTES = 71;
+constexpr std::size_t MIN_CAPTION_BYTES = 5;
+constexpr std::size_t MIN_TRAILING_BYTES = 21;
+constexpr std::size_t REPEAT_PREFIX_LETTERS = 30;
+
+template <std::size_t N>
+bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
+    for (const auto word : words) {
+        if (text.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+struct Scanner {
+    Scanner(const ArticleScanContext& scan_context, std::vector<Block>& out) : context(scan_context), blocks(out) {}
+
+    const ArticleScanContext& context;
+    std::vector<Block>& blocks;
+    std::u32string description_key;  // empty when there is no usable description
+    std::string text_buffer;
+    std::string tag_buffer;
+    std::string folded_tag;  // reused for every tag
+    std::size_t skip_depth = 0;
+    bool in_paragraph = false;
+    bool in_heading = false;
+    bool in_list_item = false;
+    std::optional<std::string> current_link;
+    std::size_t image_count = 0;
+    // Cleaning never lengthens text, so the cleaned buffer is at most its length at the last
+    // check plus one separator plus the visible bytes added since. This spares re-cleaning a
+    // growing buffer at every closing div.
+    std::size_t checked_clean_bytes = 0;
+    std::size_t visible_bytes_since_check = 0;
+
+    bool any_flag() const { return in_paragraph || in_heading || in_list_item; }
+
+    void clear_text() {
+        text_buffer.clear();
+        checked_clean_bytes = 0;
+        visible_bytes_since_check = 0;
+    }
+
+    // Value of the first "key" attribute in the current tag; none when the key is absent.
+    std::optional<std::string_view> attribute(std::string_view key) const {
+        const std::size_t at = folded_tag.find(key);
+        if (at == std::string::npos) return std::nullopt;
+        return attribute_value(tag_buffer, at + key.size());
+    }
+
+    void handle_tag();
+    void link_start();
+    void link_end();
+    void paragraph_end();
+    void heading_end();
+    void list_item_end();
+    void picture();
+    void text_end();
+};
+
+void Scanner::handle_tag() {
+    const std::string_view tag = tag_buffer;
+    std::string_view word = first_word(tag);
+    const bool closing = word.starts_with('/');
+    while (word.starts_with('/')) word.remove_prefix(1);
+    fold_ascii_into(tag, folded_tag);
+    // Names compare against ASCII words only, so lowering ASCII is lowering enough.
+    const std::string name = fold_ascii(word);
+
+    bool skipped_name = false;
+    for (const auto skipped : SKIPPED_ELEMENTS) skipped_name = skipped_name || name == skipped;
+    if (skipped_name) {
+        if (closing) {
+            if (skip_depth > 0 && --skip_depth > 0) return;
+        } else {
+            if (!trim_unicode_space(tag).ends_with('/')) ++skip_depth;
+            if (skip_depth > 0) return;
+        }
+    } else if (skip_depth > 0) {
+        return;
+    }
+
+    if (name == "a") {
+        closing ? link_end() : link_start();
+    } else if (name == "p" || name == "blockquote") {
+        closing ? paragraph_end() : void(in_paragraph = true);
+    } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4") {
+        closing ? heading_end() : void(in_heading = true);
+    } else if (name == "li") {
+        closing ? list_item_end() : void(in_list_item = true);
+    } else if (name == "img") {
+        if (!closing) picture();
+    } else if (name == "div") {
+        if (closing && !any_flag()) text_end();
+    }
+    // Every tag separates words, inline tags included.
+    if (!text_buffer.empty() && text_buffer.back() != ' ') text_buffer.push_back(' ');
+}
+
+void Scanner::link_start() {
+    const auto href = attribute("href=");
+    if (!href || !is_followable_href(*href)) return;
+    std::string resolved = resolve_url(*href, context.page_url);
+    // Links inside running text stay part of that text.
+    if (!any_flag()) current_link = std::move(resolved);
+}
+
+void Scanner::link_end() {
+    if (!current_link) return;
+    const std::string text = clean_text(text_buffer);
+    if (text.size() >= MIN_LINK_BYTES && blocks.size() <= LINK_BLOCK_LIMIT) {
+        const std::string lowered = lower_text(text);
+        bool rejected = false;
+        for (const auto prefix : LINK_TEXT_REJECTS) rejected = rejected || lowered.starts_with(prefix);
+        if (!rejected) {
+            blocks.push_back(link_block(text, std::move(*current_link)));
+        }
+    }
+    clear_text();
+    current_link.reset();
+}
+
+void Scanner::paragraph_end() {
+    std::string text = clean_text(text_buffer);
+    const bool repeats_description =
+        !description_key.empty() && leading_letters_digits(text, REPEAT_PREFIX_LETTERS) == description_key;
+    if (text.size() >= MIN_PARAGRAPH_BYTES && !repeats_description) {
+        blocks.push_back(text_block(BlockKind::Paragraph, std::move(text)));
+    }
+    clear_text();
+    in_paragraph = false;
+}
+
+void Scanner::heading_end() {
+    std::string text = clean_text(text_buffer);
+    if (text.size() >= MIN_HEADING_BYTES && text != context.title) {
+        blocks.push_back(text_block(BlockKind::Heading, std::move(text)));
+    }
+    clear_text();
+    in_heading = false;
+}
+
+void Scanner::list_item_end() {
+    std::string text = clean_text(text_buffer);
+    if (text.size() >= MIN_BULLET_BYTES) blocks.push_back(text_block(BlockKind::Bullet, std::move(text)));
+    clear_text();
+    in_list_item = false;
+}
+
+void Scanner::picture() {
+    if (image_count >= MAX_CONTENT_IMAGES) return;
+    std::optional<std::string_view> address;
+    for (const auto key : IMAGE_SOURCE_ATTRIBUTES) {
+        const auto value = attribute(key);
+        if (!value) continue;
+        const std::string_view word = first_source_address(*value);
+        if (word.size() >= 10 && word.starts_with("data:image")) continue;
+        if (!contains_any(word, IMAGE_EXTENSIONS)) continue;
+        address = word;
+        break;
+    }
+    if (!address || contains_any(lower_text(*address), IMAGE_URL_REJECTS)) return;
+    std::string caption;
+    if (const auto alt = attribute("alt=")) caption = clean_text(*alt);
+    if (caption.size() < MIN_CAPTION_BYTES) caption = "Ảnh bài viết • " + std::string(context.title);
+    blocks.push_back(image_block(std::move(caption), resolve_url(*address, context.page_url)));
+    ++image_count;
+}
+
+void Scanner::text_end() {
+    if (checked_clean_bytes + 1 + visible_bytes_since_check < DIV_TEXT_MIN_BYTES) return;
+    std::string text = clean_text(text_buffer);
+    if (text.size() < DIV_TEXT_MIN_BYTES) {  // kept for the next block
+        checked_clean_bytes = text.size();
+        visible_bytes_since_check = 0;
+        return;
+    }
+    blocks.push_back(text_block(BlockKind::Paragraph, std::move(text)));
+    clear_text();
+}
+
+}  // namespace
+
+void scan_article_window(std::string_view window, const ArticleScanContext& context, std::vector<Block>& blocks) {
+    Scanner scanner(context, blocks);
+    if (context.description) {
+        scanner.description_key = leading_letters_digits(*context.description, REPEAT_PREFIX_LETTERS);
+    }
+    bool in_tag = false;
+    for (const char c : window) {
+        if (c == '<') {
+            scanner.tag_buffer.clear();
+            in_tag = true;
+        } else if (c == '>' && in_tag) {
+            scanner.handle_tag();
+            in_tag = false;
+        } else if (in_tag) {
+            scanner.tag_buffer.push_back(c);
+        } else if (scanner.skip_depth == 0) {
+            scanner.text_buffer.push_back(c);
+            if (c != '>' && c != ' ' && (c < '\t' || c > '\r')) ++scanner.visible_bytes_since_check;
+        }
+        if (blocks.size() > BLOCK_LIMIT) break;
+    }
+    // Text left at the end still counts when it is long enough, even past the block limit.
+    if (!trim_unicode_space(scanner.text_buffer).empty()) {
+        std::string text = clean_text(scanner.text_buffer);
+        if (text.size() >= MIN_TRAILING_BYTES) blocks.push_back(text_block(BlockKind::Paragraph, std::move(text)));
+    }
+}
