@@ -56,10 +56,14 @@ struct MetaScan {
     ForwardFinder content;
     ForwardFinder double_quote;
     ForwardFinder single_quote;
-    std::size_t tag_start = 0;  // after the last '<' seen before the current occurrence
+    std::size_t tag_start = 0;  // the last '<' before the current occurrence, or 0
+    std::size_t lt_from = 0;    // where the search for the next '<' goes on
 
     void move_tag_start_before(std::size_t at) {
-        for (std::size_t p = lt.next(tag_start); p != NOT_FOUND && p < at; p = lt.next(p + 1)) tag_start = p;
+        for (std::size_t p = lt.next(lt_from); p != NOT_FOUND && p < at; p = lt.next(lt_from)) {
+            tag_start = p;
+            lt_from = p + 1;
+        }
     }
 
     // The cleaned quoted content value of the tag [start, end), if it has a usable one.

@@ -1,0 +1,111 @@
+#include "web_engine/page_meta.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+TEST(MetaContent, FirstUsableTagKeyByKey) {
+    struct Case {
+        std::string html;
+        Keys keys;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {R"(<meta property="og:title" content="Giá vàng &amp; USD">)", {"og:title"}, "Giá vàng & USD"},
+        {R"(<META PROPERTY="OG:TITLE" CONTENT='Hoa  Sen'>)", {"og:title"}, "Hoa Sen"},
+        // Key order wins over page order.
+        {R"(<meta name="twitter:title" content="T"><meta property="og:title" content="O">)",
+         {"og:title", "twitter:title"}, "O"},
+        // An unquoted, empty or blank value moves on to the next occurrence of the key.
+        {R"(<meta property="og:title" content=Bare><meta property="og:title" content="Quoted">)",
+         {"og:title"}, "Quoted"},
+        {R"(<meta property="og:title" content=""><meta property="og:title" content=" &nbsp; "><meta name="description" content="D">)",
+         {"og:title", "description"}, "D"},
+        {R"(<meta property="og:title" content= "x">)", {"og:title"}, std::nullopt},
+        // Content before the key in the same tag counts; the quote must close inside the tag.
+        {R"(<meta content="Before" property="og:title">)", {"og:title"}, "Before"},
+        {R"(<meta property="og:title" content="open>close">)", {"og:title"}, std::nullopt},
+        // A key inside body text still yields the tag around it.
+        {R"(<p class="x">og:title content="from text"</p>)", {"og:title"}, "from text"},
+        // A longer key that begins with the wanted one also matches.
+        {R"(<meta property="og:title:alt" content="Alt">)", {"og:title"}, "Alt"},
+        // No '>' after the key: that last tag is examined and the search ends for this key.
+        {R"({"og:title": 1, content="json"})", {"og:title"}, "json"},
+        {R"(<meta property="og:title" content="cut)", {"og:title", "description"}, std::nullopt},
+        {"no keys here", {"og:title"}, std::nullopt},
+        {"", {"og:title"}, std::nullopt},
+        // Markup inside a value ends the tag at its first '>', before the closing quote.
+        {R"(<meta name="description" content="<b>Đậm</b> chữ">)", {"description"}, std::nullopt},
+        {R"(<meta name="description" content="&lt;b&gt;Đậm  chữ">)", {"description"}, "<b>Đậm chữ"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(meta_content(c.html, c.keys), c.expected) << c.html;
+}
+
+TEST(MetaContent, PathologicalPagesStayLinear) {
+    std::string tags_without_content = "<";
+    std::string keys_without_tags;
+    for (int i = 0; i < 200000; ++i) {
+        tags_without_content += "og:title>";
+        keys_without_tags += "og:title content=x> ";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(meta_content(tags_without_content, {"og:title", "description"}), std::nullopt);
+    EXPECT_EQ(meta_content(keys_without_tags, {"og:title"}), std::nullopt);
+    EXPECT_EQ(meta_content(std::string(10 << 20, '<'), {"og:title"}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(FindLeadImage, FirstTagOfEachKey) {
+    struct Case {
+        std::string html;
+        std::optional<std::string> expected;
+    };
+    const std::string base = "https://site.vn/news/a.html";
+    const Case cases[] = {
+        {R"(<meta property="og:image" content="/img/a.jpg">)", "https://site.vn/img/a.jpg"},
+        {R"(<META PROPERTY="OG:IMAGE" CONTENT="//cdn.vn/A.JPG">)", "https://cdn.vn/A.JPG"},
+        {R"(<meta name="twitter:image" content='b.png'>)", "https://site.vn/news/a.html/b.png"},
+        {R"(<link rel="image_src" content="https://i.vn/c.webp">)", "https://i.vn/c.webp"},
+        // Only the first occurrence of a key is examined; a bad one passes to the next key.
+        {R"(<meta property="og:image" content=""><meta property="og:image" content="x.jpg"><meta name="twitter:image" content="https://t/y.jpg">)",
+         "https://t/y.jpg"},
+        {R"(<meta property="og:image" content=x.jpg><meta name="twitter:image" content="https://t/y.jpg">)",
+         "https://t/y.jpg"},
+        // A tag ending right after "content=" ends the search.
+        {R"(<meta property="og:image" content=><meta name="twitter:image" content="https://t/y.jpg">)",
+         std::nullopt},
+        {R"(<meta property="og:image" content=" a b ">)", "https://site.vn/news/a.html/ a b "},
+        {"<p>no picture</p>", std::nullopt},
+        {"og:image content=\"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find_lead_image(c.html, base), c.expected) << c.html;
+}
+
+TEST(StripTitleSuffix, CutsSiteNamesAfterSeparators) {
+    struct Case {
+        std::string title, site, expected;
+    };
+    const Case cases[] = {
+        {"Giá vàng hôm nay - VnExpress", "vnexpress.net", "Giá vàng hôm nay"},
+        {"Kết quả - Trận 1 | Báo Mới", "x.vn", "Kết quả"},
+        {"Tin A | Báo X - Site", "site", "Tin A"},
+        {"A - B", "x.vn", "A - B"},
+        {"A - B", "", "A"},
+        {"A - b.vn", "b.vn", "A"},
+        {"A - B.VN", "B.VN", "A - B.VN"},
+        {"  Bão số 3 — TUỔI TRẺ ONLINE  ", "x", "Bão số 3"},
+        {"Đà Nẵng :: DÂN TRÍ", "x", "Đà Nẵng"},
+        {"Một - hai - Yahoo News", "x", "Một - hai"},
+        {"x - Bing", "x", "x"},
+        {" - Bing", "x", "- Bing"},
+        {"Tin tức mới", "x", "Tin tức mới"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(strip_title_suffix(c.title, c.site), c.expected) << c.title;
+}
+
+}  // namespace
