@@ -1,0 +1,197 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <webp/decode.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "embedded_font.h"
+#include "framebuffer/framebuffer.h"
+#include "graphics/canvas.h"
+#include "keyboard/keyboard.h"
+#include "main/app_state.h"
+#include "main/home_content.h"
+#include "main/screenshot.h"
+#include "support/fake_curl.h"
+#include "ui/frame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+Framebuffer ram_framebuffer(std::size_t width, std::size_t height) {
+    Framebuffer fb;
+    fb.width = width;
+    fb.height = height;
+    fb.stride = width * 4;
+    fb.back.assign(width * height, BACKGROUND_COLOR);
+    return fb;
+}
+
+// Every channel varies across the picture, alpha included, so swapped bytes show.
+Framebuffer patterned_framebuffer() {
+    Framebuffer fb = ram_framebuffer(7, 5);
+    for (std::size_t i = 0; i < fb.back.size(); ++i) {
+        const auto v = static_cast<std::uint32_t>(i);
+        fb.back[i] = (0x40u + v * 5) << 24 | (v * 37 & 0xFF) << 16 | (255 - v * 11) << 8 | (v * 3 & 0xFF);
+    }
+    fb.back[0] = 0x00FFFFFF;  // fully transparent white
+    return fb;
+}
+
+std::vector<std::uint8_t> rgba_of(const Framebuffer& fb) {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t p : fb.back) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                               static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
+    }
+    return out;
+}
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+std::optional<Decoded> decode_png(const std::string& bytes) {
+    // An 8-bit RGBA PNG: bit depth 8 and colour type 6 in the header chunk.
+    if (bytes.size() < 26 || bytes[24] != 8 || bytes[25] != 6) return std::nullopt;
+    Decoded d;
+    int channels = 0;
+    stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                        &d.width, &d.height, &channels, 4);
+    if (px == nullptr) return std::nullopt;
+    d.rgba.assign(px, px + static_cast<std::size_t>(d.width) * d.height * 4);
+    stbi_image_free(px);
+    return d;
+}
+
+std::optional<Decoded> decode_webp(const std::string& bytes) {
+    // Lossless WebP keeps its bitstream in a "VP8L" chunk.
+    if (bytes.size() < 16 || bytes.compare(12, 4, "VP8L") != 0) return std::nullopt;
+    Decoded d;
+    auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::uint8_t* px = WebPDecodeRGBA(data, bytes.size(), &d.width, &d.height);
+    if (px == nullptr) return std::nullopt;
+    d.rgba.assign(px, px + static_cast<std::size_t>(d.width) * d.height * 4);
+    WebPFree(px);
+    return d;
+}
+
+TEST(Screenshot, WritesTheBackBufferExactlyAsPngOrLosslessWebp) {
+    const Framebuffer fb = patterned_framebuffer();
+    struct Case {
+        const char* name;
+        std::optional<Decoded> (*decode)(const std::string&);
+    };
+    const Case cases[] = {{"shot.png", decode_png},  {"SHOT.PNG", decode_png},   {"anim.apng", decode_png},
+                          {"shot.webp", decode_webp}, {"Shot.WebP", decode_webp}, {"v1.2.shot.png", decode_png}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        const auto error = save_screenshot(fb, dir.file(c.name));
+        ASSERT_EQ(error, std::nullopt) << c.name;
+        const auto decoded = c.decode(read_file(dir.file(c.name)));
+        ASSERT_TRUE(decoded) << c.name << " is not in the expected encoding";
+        EXPECT_EQ(decoded->width, 7);
+        EXPECT_EQ(decoded->height, 5);
+        EXPECT_EQ(decoded->rgba, rgba_of(fb)) << c.name;
+    }
+}
+
+TEST(Screenshot, FailsOnPathsItCannotWriteAndLeavesOnlyWhatWasCreated) {
+    struct Case {
+        const char* name;
+        bool leaves_empty_file;  // the format is known, so the file is created before encoding fails
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {"shot.jpg", true, "RGBA"},
+        {"shot.JPEG", true, "RGBA"},
+        {"shot.jfif", true, "RGBA"},
+        {"shot.gif", true, "cannot be written"},
+        {"shot.QOI", true, "cannot be written"},
+        {"shot", false, "format could not be determined"},
+        {"shot.txt", false, "format could not be determined"},
+        {"shot.", false, "format could not be determined"},
+        {".png", false, "format could not be determined"},
+        {"missing/shot.png", false, "No such file or directory (os error 2)"},
+    };
+    const Framebuffer fb = patterned_framebuffer();
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        const auto error = save_screenshot(fb, path);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_THAT(*error, HasSubstr(c.error_part)) << c.name;
+        EXPECT_EQ(fs::exists(path), c.leaves_empty_file) << c.name;
+        if (c.leaves_empty_file) {
+            EXPECT_EQ(fs::file_size(path), 0u) << c.name;
+        }
+    }
+    // An existing file under a known format is truncated even though nothing is written into it.
+    dir.write("old.jpg", "previous content");
+    EXPECT_TRUE(save_screenshot(fb, dir.file("old.jpg")));
+    EXPECT_EQ(fs::file_size(dir.file("old.jpg")), 0u);
+}
+
+TEST(Screenshot, LogsTheOutcome) {
+    const Framebuffer fb = patterned_framebuffer();
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_screenshot_logged(fb, dir.file("ok.png")));
+    EXPECT_FALSE(save_screenshot_logged(fb, dir.file("bad")));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Native] Screenshot saved successfully: " + dir.file("ok.png") + "\n" +
+                  "[Native] Failed to save screenshot: " + *save_screenshot(fb, dir.file("bad")) + "\n");
+}
+
+// The run saves exactly the frame the drawing code produces for the state, then releases the
+// framebuffer; its status is 0 also when the file cannot be written.
+TEST(Screenshot, RunSavesTheRenderedFrameAndClosesTheFramebuffer) {
+    struct Case {
+        const char* name;
+        bool tools_menu;
+        bool saved;
+    };
+    const Case cases[] = {{"home.png", false, true}, {"menu.png", true, true}, {"home.jpg", false, false}};
+    auto font = load_font(embedded_font());
+    ASSERT_TRUE(font) << font.error;
+    TempDir dir;
+    for (const Case& c : cases) {
+        Framebuffer expected_fb = ram_framebuffer(320, 240);
+        Canvas expected_canvas{*font, expected_fb};
+        AppState expected_app = make_app_state(build_home_links(), build_default_news());
+        expected_app.menu_open = c.tools_menu;
+        const Keyboard keyboard;
+        render_frame(expected_canvas, expected_app, keyboard);
+
+        Framebuffer fb = ram_framebuffer(320, 240);
+        Canvas canvas{*font, fb};
+        AppState app = make_app_state(build_home_links(), build_default_news());
+        app.menu_open = c.tools_menu;
+        const std::string path = dir.file(c.name);
+        testing::internal::CaptureStderr();
+        const int status = run_screenshot(canvas, app, keyboard, fb, path);
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status, 0);
+        EXPECT_THAT(log, StartsWith("[Native] Capturing verification screenshot to: " + path + "\n"));
+        EXPECT_THAT(log, HasSubstr(c.saved ? "[Native] Screenshot saved successfully: " + path + "\n"
+                                           : std::string("[Native] Failed to save screenshot: ")));
+        EXPECT_THAT(log, ::testing::Not(HasSubstr("Cleaning up")));
+        EXPECT_TRUE(fb.back.empty()) << "framebuffer not closed";
+        if (!c.saved) continue;
+        const auto decoded = decode_png(read_file(path));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->rgba, rgba_of(expected_fb)) << c.name;
+    }
+}
+
+}  // namespace
