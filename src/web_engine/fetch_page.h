@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "web_engine/clone_page.h"  // callers that keep pages copy them with this
+#include "web_engine/error_page.h"
 #include "web_engine/page.h"
 
 // Which reader an address goes to, and what that reader is given.
