@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "web_engine/block_lines.h"
+
 #include <string>
 #include <vector>
 
@@ -10,20 +12,6 @@ namespace {
 
 constexpr const char* SITE = "news.example";
 constexpr const char* URL = "https://news.example/story";
-
-// Blocks as short readable lines: kind letter, text, and the link or picture address.
-std::vector<std::string> describe(const std::vector<Block>& blocks, std::size_t from = 0) {
-    std::vector<std::string> out;
-    for (std::size_t i = from; i < blocks.size(); ++i) {
-        const Block& b = blocks[i];
-        std::string line(1, "THPBLMI"[static_cast<int>(b.kind)]);
-        line += ":" + b.text;
-        if (b.link) line += " -> " + *b.link;
-        if (b.image_url) line += " @ " + *b.image_url;
-        out.push_back(line);
-    }
-    return out;
-}
 
 constexpr const char* TITLE_META = R"(<meta property="og:title" content="Page title">)";
 
