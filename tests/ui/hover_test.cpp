@@ -36,6 +36,29 @@ void menu_and_download(AppState& app) {
     app.download_request = sample_request();
 }
 
+// A page whose only line is a link row at screen rows 310..346, under an open download dialog
+// whose panel spans x 320..960.
+void link_under_dialog(AppState& app) {
+    Page page;
+    page.url = "https://example.com";
+    DisplayLine line;
+    line.text = "Đọc tiếp";
+    line.link = "https://example.com/next";
+    line.is_link = true;
+    line.kind = 4;
+    line.y = 200;
+    line.height = 36;
+    line.font_size = 15.0f;
+    page.lines.push_back(line);
+    app.page = page;
+    app.screen = Screen::Page;
+    app.download_request = sample_request();
+}
+void downloads_screen_with_menu(AppState& app) {
+    app.screen = Screen::Downloads;
+    app.menu_open = true;
+}
+
 }  // namespace
 
 // On a 1280 x 720 screen: tiles start at x 187 (230 apart) and y 118 (114 apart), headline rows
@@ -66,6 +89,8 @@ TEST(Hover, FollowsEdgesTruncationDrawingOrderAndLayers) {
         {"update button drawn last wins", 350, 480, both_dialogs, hit(HitKind::UpdateInstall)},
         {"dialog button over a menu item", 830, 470, menu_and_download, hit(HitKind::DownloadCancel)},
         {"update close button", 830, 480, both_dialogs, hit(HitKind::UpdateClose)},
+        {"page link beside an open dialog", 100, 320, link_under_dialog, hit_link("https://example.com/next")},
+        {"downloads back button under the menu", 1100, 90, downloads_screen_with_menu, hit(HitKind::DownloadsBack)},
     };
     for (const HoverCase& c : cases) {
         FrameScreen frame;
