@@ -25,7 +25,9 @@ TEST(HomeContent, TilesInDpadOrderWithTheirTargets) {
     for (const auto& c : cases) {
         const HomeLink& tile = tiles[c.index];
         EXPECT_EQ(tile.name, c.name);
-        if (c.target) EXPECT_EQ(tile.target, c.target);
+        if (c.target) {
+            EXPECT_EQ(tile.target, c.target);
+        }
         EXPECT_EQ(tile.icon, c.icon) << c.name;
         EXPECT_EQ(tile.color_top, c.top) << c.name;
         EXPECT_EQ(tile.color_bottom, c.bottom) << c.name;
