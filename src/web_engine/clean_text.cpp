@@ -36,16 +36,18 @@ std::string drop_cdata_markers(std::string_view text) {
     return out;
 }
 
-// '<' opens a tag and '>' closes one; neither is kept, nor anything inside a tag.
-std::string drop_tags(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const char* p = text.data();
-    const char* const end = p + text.size();
+// '<' opens a tag and '>' closes one; neither is kept, nor anything inside a tag. Works in
+// place: the kept text never runs ahead of the text being read.
+void drop_tags(std::string& text) {
+    char* const begin = text.data();
+    const char* p = begin;
+    const char* const end = begin + text.size();
+    char* w = begin;
     while (p < end) {
         const char* q = p;
         while (q < end && *q != '<' && *q != '>') ++q;
-        out.append(p, q);
+        if (w != p) std::memmove(w, p, static_cast<std::size_t>(q - p));
+        w += q - p;
         if (q == end) break;
         if (*q == '>') {
             p = q + 1;
@@ -55,7 +57,7 @@ std::string drop_tags(std::string_view text) {
         if (close == nullptr) break;
         p = static_cast<const char*>(close) + 1;
     }
-    return out;
+    text.resize(static_cast<std::size_t>(w - begin));
 }
 
 struct NamedEntity {
@@ -99,6 +101,17 @@ bool numeric_entity(std::string_view name, char32_t& out) {
     return true;
 }
 
+std::size_t encode_utf8(char32_t c, char* out) {
+    std::string bytes;
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    append_utf8(bytes, c);
+    std::memcpy(out, bytes.data(), bytes.size());
+    return bytes.size();
+}
+
 bool decode_entity(std::string_view name, char32_t& out) {
     if (numeric_entity(name, out)) return true;
     for (const auto& entity : NAMED_ENTITIES) {
@@ -110,37 +123,45 @@ bool decode_entity(std::string_view name, char32_t& out) {
     return false;
 }
 
-std::string decode_entities(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t amp = text.find('&', pos);
-        if (amp == std::string_view::npos) {
-            out.append(text.substr(pos));
+// In place: every decoded character is shorter than the entity it replaces ("&#1;" is the
+// shortest that decodes, "&#x10000;" the shortest that needs four bytes).
+void decode_entities(std::string& text) {
+    std::size_t r = text.find('&');
+    if (r == std::string::npos) return;
+    std::size_t w = r;
+    const auto copy = [&](std::size_t from, std::size_t count) {
+        if (w != from) std::memmove(text.data() + w, text.data() + from, count);
+        w += count;
+    };
+    while (r < text.size()) {
+        const std::size_t amp = text.find('&', r);
+        if (amp == std::string::npos) {
+            copy(r, text.size() - r);
             break;
         }
-        out.append(text.substr(pos, amp - pos));
+        copy(r, amp - r);
         // The name may hold at most MAX_ENTITY_NAME bytes before its ';'.
         const std::size_t name_start = amp + 1;
         const std::size_t window = std::min(text.size() - name_start, MAX_ENTITY_NAME + 1);
-        const std::size_t semi = text.substr(name_start, window).find(';');
+        const std::size_t semi = std::string_view(text).substr(name_start, window).find(';');
         if (semi == std::string_view::npos) {
             // Either the text ended or the name grew too long: both are kept as they are.
-            out.append(text.substr(amp, 1 + window));
-            pos = name_start + window;
+            copy(amp, 1 + window);
+            r = name_start + window;
             continue;
         }
-        const std::string_view name = text.substr(name_start, semi);
         char32_t decoded = 0;
-        if (decode_entity(name, decoded)) {
-            append_utf8(out, decoded);
+        if (decode_entity(std::string_view(text).substr(name_start, semi), decoded)) {
+            char bytes[4];
+            const std::size_t n = encode_utf8(decoded, bytes);
+            std::memcpy(text.data() + w, bytes, n);
+            w += n;
         } else {
-            out.append(text.substr(amp, semi + 2));
+            copy(amp, semi + 2);
         }
-        pos = name_start + semi + 1;
+        r = name_start + semi + 1;
     }
-    return out;
+    text.resize(w);
 }
 
 // Length of the white-space character at s[i], or 0. Only the lead bytes that can begin a
@@ -153,37 +174,39 @@ std::size_t space_length(std::string_view s, std::size_t i) {
     return is_unicode_space(next_code_point(s, j)) ? j - i : 0;
 }
 
-// Runs of white space become one space, none at either end.
-std::string collapse_space(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// Runs of white space become one space, none at either end; in place.
+void collapse_space(std::string& text) {
+    const std::string_view view(text);
+    std::size_t w = 0;
     bool pending_space = false;
     std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t n = space_length(text, i);
+    while (i < view.size()) {
+        const std::size_t n = space_length(view, i);
         if (n > 0) {
             pending_space = true;
             i += n;
             continue;
         }
-        if (pending_space && !out.empty()) out.push_back(' ');
+        if (pending_space && w > 0) text[w++] = ' ';
         pending_space = false;
         std::size_t j = i + 1;
-        while (j < text.size() && static_cast<unsigned char>(text[j]) > ' ' &&
-               static_cast<unsigned char>(text[j]) < 0x80) {
+        while (j < view.size() && static_cast<unsigned char>(view[j]) > ' ' &&
+               static_cast<unsigned char>(view[j]) < 0x80) {
             ++j;
         }
-        out.append(text.substr(i, j - i));
+        if (w != i) std::memmove(text.data() + w, text.data() + i, j - i);
+        w += j - i;
         i = j;
     }
-    return out;
+    text.resize(w);
 }
 
 }  // namespace
 
 std::string clean_text(std::string_view text) {
-    const std::string without_cdata = drop_cdata_markers(text);
-    const std::string without_tags = drop_tags(without_cdata);
-    const std::string decoded = decode_entities(without_tags);
-    return collapse_space(decoded);
+    std::string out = drop_cdata_markers(text);
+    drop_tags(out);
+    decode_entities(out);
+    collapse_space(out);
+    return out;
 }
