@@ -62,6 +62,13 @@ struct Scanner {
 
     bool any_flag() const { return in_paragraph || in_heading || in_list_item; }
 
+    void add_text(std::string_view text) {
+        text_buffer.append(text);
+        for (const char c : text) {
+            if (c != '>' && c != ' ' && (c < '\t' || c > '\r')) ++visible_bytes_since_check;
+        }
+    }
+
     void clear_text() {
         text_buffer.clear();
         checked_clean_bytes = 0;
@@ -213,20 +220,31 @@ void scan_article_window(std::string_view window, const ArticleScanContext& cont
     if (context.description) {
         scanner.description_key = leading_letters_digits(*context.description, REPEAT_PREFIX_LETTERS);
     }
+    // Runs of text and of tag characters are copied whole; only '<' and '>' need a decision.
     bool in_tag = false;
-    for (const char c : window) {
-        if (c == '<') {
+    std::size_t i = 0;
+    while (i < window.size()) {
+        if (!in_tag) {
+            const std::size_t lt = window.find('<', i);
+            const std::size_t end = lt == std::string_view::npos ? window.size() : lt;
+            if (scanner.skip_depth == 0) scanner.add_text(window.substr(i, end - i));
+            if (lt == std::string_view::npos) break;
             scanner.tag_buffer.clear();
             in_tag = true;
-        } else if (c == '>' && in_tag) {
-            scanner.handle_tag();
-            in_tag = false;
-        } else if (in_tag) {
-            scanner.tag_buffer.push_back(c);
-        } else if (scanner.skip_depth == 0) {
-            scanner.text_buffer.push_back(c);
-            if (c != '>' && c != ' ' && (c < '\t' || c > '\r')) ++scanner.visible_bytes_since_check;
+            i = lt + 1;
+            continue;
         }
+        std::size_t j = i;
+        while (j < window.size() && window[j] != '<' && window[j] != '>') ++j;
+        scanner.tag_buffer.append(window.substr(i, j - i));
+        if (j == window.size()) break;
+        i = j + 1;
+        if (window[j] == '<') {
+            scanner.tag_buffer.clear();
+            continue;
+        }
+        scanner.handle_tag();
+        in_tag = false;
         if (blocks.size() > BLOCK_LIMIT) break;
     }
     // Text left at the end still counts when it is long enough, even past the block limit.

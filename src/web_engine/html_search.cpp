@@ -1,14 +1,32 @@
 #include "web_engine/html_search.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "web_engine/utf8.h"
 
 void fold_ascii_into(std::string_view text, std::string& out) {
     out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    // Eight bytes at a time (whole pages go through here): per byte, the high bit of each mask
+    // says "below 0x80", ">= 'A'" and "> 'Z'"; capitals get 0x20 added by flipping that bit.
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const char* src = text.data();
+    char* dst = out.data();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, src + i, 8);
+        const std::uint64_t low7 = word & ~HIGH;
+        const std::uint64_t at_least_a = low7 + ONES * (0x80 - 'A');
+        const std::uint64_t above_z = low7 + ONES * (0x7F - 'Z');
+        const std::uint64_t capital = ~word & (at_least_a ^ above_z) & HIGH;
+        word ^= capital >> 2;
+        std::memcpy(dst + i, &word, 8);
+    }
+    for (; i < text.size(); ++i) {
+        const char c = src[i];
+        dst[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
     }
 }
 
