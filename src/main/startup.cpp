@@ -1,14 +1,25 @@
 #include "main/startup.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
+#include "graphics/canvas.h"
 #include "graphics/font.h"
+#include "graphics/layout.h"
+#include "keyboard/keyboard.h"
+#include "main/app_state.h"
+#include "main/channel.h"
 #include "main/device_model.h"
+#include "main/home_content.h"
+#include "main/input_state.h"
 #include "main/options.h"
+#include "main/screenshot.h"
+#include "web_engine/fetch_page.h"
 
 namespace {
 
@@ -35,6 +46,64 @@ Font load_embedded_font() {
     return *font;
 }
 
+// The full build reads buttons only on a real device; the fixed builds always do.
+bool input_reader_wanted(const BuildConfig& config) {
+    if (config.variant == BuildVariant::Fixed) return true;
+    if (simulator_forced()) return false;
+    struct stat st;
+    return stat(FRAMEBUFFER_DEVICE, &st) == 0;
+}
+
+std::int32_t layout_width(const Framebuffer& fb) { return static_cast<std::int32_t>(fb.width) - 88; }
+
+// Opens the start-up address before the first frame, exactly as a later visit would show it.
+void open_start_page(AppState& app, Canvas& canvas, const std::string& url) {
+    app.history.push_back(url);
+    Page page = fetch_page(url);
+    const Framebuffer& fb = canvas.framebuffer;
+    layout_page(page, canvas, layout_width(fb), static_cast<std::int32_t>(fb.height), app.font_scale);
+    app.page_cache.insert_or_assign(url, clone_page(page));
+    app.page = std::move(page);
+    app.screen = Screen::Page;
+    app.loading = false;
+}
+
+// The option actions, in their fixed order; "--url" comes last so it decides the first screen.
+void apply_options(const Options& options, AppState& app, Canvas& canvas) {
+    if (options.font_scale) app.font_scale = *options.font_scale;
+    if (options.downloads) app.screen = Screen::Downloads;
+    if (options.tools) app.menu_open = true;
+    if (options.cursor) {
+        app.cursor_mode = true;
+        app.cursor_x = 180.0f;
+        app.cursor_y = 200.0f;
+    }
+    if (options.url) open_start_page(app, canvas, *options.url);
+}
+
+// Everything that draws on the screen; returns before the screen itself is closed.
+void run_on_screen(const Options& options, const BuildConfig& config, Framebuffer& fb) {
+    Canvas canvas{load_embedded_font(), fb};
+
+    auto [input_sender, input_receiver] = make_channel<Button>();
+    InputState input_state;
+    // The button reader thread takes `input_sender` and `input_state` here once it exists; until
+    // then no button reaches the program.
+    (void)input_reader_wanted(config);
+    input_sender.reset();
+
+    Keyboard keyboard;
+    AppState app = make_app_state(build_home_links(), build_default_news());
+    apply_options(options, app, canvas);
+
+    if (options.screenshot) {
+        run_screenshot(canvas, app, keyboard, fb, *options.screenshot);
+        return;
+    }
+    // The interactive frame loop is not part of this build: a run without --screenshot ends here.
+    std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
+}
+
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, const BuildConfig& config) {
@@ -44,13 +113,8 @@ int run_program(const std::vector<std::string>& args, const BuildConfig& config)
         return 0;
     }
     const Options options = parse_options(args);
-    (void)options;
-
     Framebuffer fb = set_up_framebuffer(config);
-    Font font = load_embedded_font();
-    (void)font;
-
-    std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
-    close_framebuffer(fb);
+    run_on_screen(options, config, fb);
+    close_framebuffer(fb);  // already closed by a screenshot run; closing again does nothing
     return 0;
 }
