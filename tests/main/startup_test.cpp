@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <stb_image.h>
+
 #include <sstream>
 
+#include "support/fake_curl.h"
 #include "support/http_server.h"
 
 namespace {
@@ -72,6 +75,108 @@ TEST(Startup, FullBuildSimulatorSwitch) {
                 << value << "\n" << run.err;
         }
     }
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+std::optional<Picture> load_png(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) return std::nullopt;
+    Picture p{w, h, std::vector<unsigned char>(data, data + static_cast<std::size_t>(w) * h * 4)};
+    stbi_image_free(data);
+    return p;
+}
+
+// Runs a screenshot and returns the saved frame; the run must end normally either way.
+std::optional<Picture> screenshot(const std::string& program, std::vector<std::string> args, const TempDir& dir,
+                                  const std::string& name, const std::vector<std::string>& settings = {}) {
+    const std::string path = dir.file(name);
+    args.push_back("--screenshot");
+    args.push_back(path);
+    std::vector<std::string> env = {"TRIMUI_SIMULATOR", "TRIMUI_DEVICE"};  // then the test's own settings
+    env.insert(env.end(), settings.begin(), settings.end());
+    ProgramRun run = run_built_program(program, args, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("[Native] Capturing verification screenshot to: " + path + "\n"), std::string::npos);
+    EXPECT_NE(run.err.find("[Native] Screenshot saved successfully: " + path + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Cleaning up framebuffer"), std::string::npos);
+    return load_png(path);
+}
+
+TEST(Startup, ScreenshotOfTheFirstFrameAtTheFallbackSize) {
+    if (has_framebuffer_device()) GTEST_SKIP() << "this machine has a framebuffer device";
+    TempDir dir;
+    for (const auto& program : built_programs()) {
+        auto home = screenshot(program, {}, dir, program + ".png");
+        ASSERT_TRUE(home) << program;
+        EXPECT_EQ(home->width, is_full(program) ? 1280 : 1024);
+        EXPECT_EQ(home->height, is_full(program) ? 720 : 768);
+        EXPECT_EQ(home->rgba[3], 255);
+        if (is_full(program)) {
+            auto brick = screenshot(program, {}, dir, "brick.PNG", {"TRIMUI_DEVICE=TrimUI Brick"});
+            ASSERT_TRUE(brick);
+            EXPECT_EQ(brick->width, 1024);
+            EXPECT_EQ(brick->height, 768);
+        }
+    }
+}
+
+TEST(Startup, UnwritableScreenshotFormatStillEndsNormally) {
+    TempDir dir;
+    const std::string path = dir.file("frame.jpg");
+    ProgramRun run = run_built_program(built_programs().front(), {"--screenshot", path}, {"TRIMUI_SIMULATOR=1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("[Native] Failed to save screenshot: "), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(path), "");
+}
+
+// Each option leaves its mark on the first frame; "--url" with an ordinary address decides the
+// screen even when "--downloads" is given too.
+TEST(Startup, OptionActionsShowInTheFirstFrame) {
+    TempDir site;
+    site.write("article.html",
+               "<html><head><title>Chim di cư về đồng bằng - Tin Nhanh</title></head><body><article>"
+               "<h1>Chim di cư về đồng bằng</h1><p>Hàng nghìn con chim di cư đã về các vùng đất ngập nước "
+               "của đồng bằng trong mùa này, nhiều hơn hẳn những năm trước theo các nhà quan sát.</p>"
+               "<p>Người dân địa phương cho biết tiếng chim vang khắp các cánh đồng từ sáng sớm đến chiều "
+               "tối, và nhiều du khách đã tìm đến để chụp ảnh.</p></article></body></html>");
+    LocalHttpServer server(site.path());
+    ASSERT_TRUE(server.running());
+    const std::string url = server.url("/article.html");
+    const std::string program = built_programs().front();
+    TempDir dir;
+    const std::vector<std::string> sim = {"TRIMUI_SIMULATOR=1"};
+
+    auto home = screenshot(program, {}, dir, "home.png", sim);
+    auto tools = screenshot(program, {"--tools"}, dir, "tools.png", sim);
+    auto downloads = screenshot(program, {"--downloads"}, dir, "downloads.png", sim);
+    auto cursor = screenshot(program, {"--cursor"}, dir, "cursor.png", sim);
+    auto page = screenshot(program, {"--downloads", "--url", url}, dir, "page.png", sim);
+    auto big = screenshot(program, {"--font-scale", "1.5", "--url", url}, dir, "big.png", sim);
+    for (const auto* shot : {&home, &tools, &downloads, &cursor, &page, &big}) ASSERT_TRUE(*shot);
+    for (const auto* shot : {&tools, &downloads, &cursor, &page}) EXPECT_NE((*shot)->rgba, home->rgba);
+    EXPECT_NE(page->rgba, downloads->rgba);
+    EXPECT_NE(big->rgba, page->rgba);
+}
+
+TEST(Startup, UnreachableStartAddressShowsAPageAndEndsNormally) {
+    TempDir dir;
+    const std::string program = built_programs().front();
+    FakeCurl curl;  // answers nothing: every fetch fails as "could not resolve host"
+    auto home = screenshot(program, {}, dir, "home.png", {"TRIMUI_SIMULATOR=1"});
+    ProgramRun run = run_built_program(
+        program, {"--url", "https://unreachable.example/", "--screenshot", dir.file("error.png")},
+        {"TRIMUI_SIMULATOR=1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("[WebEngine]"), std::string::npos) << run.err;
+    ASSERT_FALSE(curl.calls().empty());
+    auto error = load_png(dir.file("error.png"));
+    ASSERT_TRUE(error && home);
+    EXPECT_NE(error->rgba, home->rgba);
 }
 
 }  // namespace
