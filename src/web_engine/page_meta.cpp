@@ -30,7 +30,9 @@ struct ForwardFinder {
 
     std::size_t next(std::size_t from) {
         if (!known || from < asked || from > answer) {
-            answer = find_from(hay, needle, from);
+            // string_view::find stops reading at the match; memmem-based search would be
+            // checked over the whole rest of the text by the address sanitizer at every call.
+            answer = from > hay.size() ? NOT_FOUND : hay.find(needle, from);
             asked = from;
             known = true;
         }

@@ -78,7 +78,7 @@ std::optional<nlohmann::json> first_json_ld(std::string_view body) {
 
 std::size_t count_occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (std::size_t at = find_from(text, part); at != NOT_FOUND; at = find_from(text, part, at + part.size())) {
+    for (std::size_t at = text.find(part); at != NOT_FOUND; at = text.find(part, at + part.size())) {
         ++count;
     }
     return count;

@@ -46,6 +46,7 @@ TEST(MetaContent, FirstUsableTagKeyByKey) {
     for (const auto& c : cases) EXPECT_EQ(meta_content(c.html, c.keys), c.expected) << c.html;
 }
 
+// Each page once took time growing with the square of its length.
 TEST(MetaContent, PathologicalPagesStayLinear) {
     std::string tags_without_content = "<";
     std::string keys_without_tags;
@@ -53,11 +54,17 @@ TEST(MetaContent, PathologicalPagesStayLinear) {
         tags_without_content += "og:title>";
         keys_without_tags += "og:title content=x> ";
     }
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(meta_content(tags_without_content, {"og:title", "description"}), std::nullopt);
-    EXPECT_EQ(meta_content(keys_without_tags, {"og:title"}), std::nullopt);
-    EXPECT_EQ(meta_content(std::string(10 << 20, '<'), {"og:title"}), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const std::pair<std::string, std::string> cases[] = {
+        {"tags without content", tags_without_content},
+        {"keys without tags", keys_without_tags},
+        {"ten megabytes of '<'", std::string(10 << 20, '<')},
+    };
+    for (const auto& [name, html] : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(meta_content(html, {"og:title", "description"}), std::nullopt) << name;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, std::chrono::seconds(1)) << name;
+    }
 }
 
 TEST(FindLeadImage, FirstTagOfEachKey) {
