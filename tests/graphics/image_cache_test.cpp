@@ -243,6 +243,9 @@ TEST(ImageCache, BrokenFilesGiveNoneAndLogOnlyDecodeFailures) {
     const std::string jpeg = encode(picture, ImageFormat::Jpeg);
     const std::string webp = encode(picture, ImageFormat::Webp);
     const std::string junk(500, 'x');
+    // A table segment after the scan whose symbol counts add up to 512.
+    const std::string late_table =
+        jpeg.substr(0, jpeg.size() - 2) + std::string("\xFF\xC4\x00\x13\x10", 5) + std::string(16, '\x20') + "\xFF\xD9";
     struct Case {
         const char* name;
         std::string bytes;
@@ -253,6 +256,7 @@ TEST(ImageCache, BrokenFilesGiveNoneAndLogOnlyDecodeFailures) {
         {"cut.webp", webp.substr(0, webp.size() / 2), true},
         {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), true},
         {"cut-header.jpg", jpeg.substr(0, 120), false},
+        {"late-table.jpg", late_table, false},
         {"cut-header.webp", webp.substr(0, 100) + std::string(20, '\0'), true},
         {"junk.png", junk, false},
         {"junk.jpg", junk, false},
@@ -276,6 +280,29 @@ TEST(ImageCache, BrokenFilesGiveNoneAndLogOnlyDecodeFailures) {
     }
     EXPECT_EQ(load(dir.file("missing.png")).log, "");
     EXPECT_EQ(load(dir.path()).log, "");
+}
+
+// Small files that once drove the decoders out of bounds (visible in the sanitizer build):
+// each must simply load as none.
+TEST(ImageCache, RefusesFilesThatOnceBrokeTheDecoders) {
+    struct Case {
+        const char* name;
+        bool decode_line;
+    };
+    const Case cases[] = {
+        {"huffman-table-too-long.jpg", false},  // more than 256 symbols in one table
+        {"undefined-huffman-table.jpg", true},  // a scan names a table no segment defined
+        {"bit-buffer-overrun.jpg", true},
+        {"empty-data-chunk.png", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(NIMBRA_TEST_FIXTURES_DIR) + "/images/" + c.name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        const Load got = load(path);
+        EXPECT_FALSE(got.ok) << c.name;
+        EXPECT_EQ(got.log.rfind("[Canvas] Failed to decode image '" + path + "': ", 0) == 0, c.decode_line)
+            << c.name << ": " << got.log;
+    }
 }
 
 TEST(ImageCache, KeepsTheFirstLoadAndRetriesFailures) {
