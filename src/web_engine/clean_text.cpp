@@ -101,17 +101,6 @@ bool numeric_entity(std::string_view name, char32_t& out) {
     return true;
 }
 
-std::size_t encode_utf8(char32_t c, char* out) {
-    std::string bytes;
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    append_utf8(bytes, c);
-    std::memcpy(out, bytes.data(), bytes.size());
-    return bytes.size();
-}
-
 bool decode_entity(std::string_view name, char32_t& out) {
     if (numeric_entity(name, out)) return true;
     for (const auto& entity : NAMED_ENTITIES) {
@@ -124,7 +113,7 @@ bool decode_entity(std::string_view name, char32_t& out) {
 }
 
 // In place: every decoded character is shorter than the entity it replaces ("&#1;" is the
-// shortest that decodes, "&#x10000;" the shortest that needs four bytes).
+// shortest that decodes, "&#65536;" the shortest that needs four bytes).
 void decode_entities(std::string& text) {
     std::size_t r = text.find('&');
     if (r == std::string::npos) return;
@@ -152,10 +141,10 @@ void decode_entities(std::string& text) {
         }
         char32_t decoded = 0;
         if (decode_entity(std::string_view(text).substr(name_start, semi), decoded)) {
-            char bytes[4];
-            const std::size_t n = encode_utf8(decoded, bytes);
-            std::memcpy(text.data() + w, bytes, n);
-            w += n;
+            std::string bytes;  // at most four bytes: held inline, no allocation
+            append_utf8(bytes, decoded);
+            std::memcpy(text.data() + w, bytes.data(), bytes.size());
+            w += bytes.size();
         } else {
             copy(amp, semi + 2);
         }
