@@ -37,6 +37,8 @@ TEST(CleanText, MarkupEntitiesAndSpace) {
         {"&hellip;&mdash;&ndash;&bull;&copy;&Yacute;&yacute;", "…—–•©Ýý"},
         {"a\t\r\n\xC2\xA0\xE3\x80\x80\xE2\x80\xAF b\xC2\x85", "a b"},
         {"tail &", "tail &"},
+        {"cut &amp", "cut &amp"},
+        {"&#65536;&#x10000;&#1;x", "\U00010000\U00010000\x01x"},
         {"&#000065; &#0000000065;", "A &#0000000065;"},
         {"", ""},
     };
