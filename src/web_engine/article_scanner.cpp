@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "web_engine/cleaned_length.h"
 #include "web_engine/html_search.h"
 #include "web_engine/page_blocks.h"
 #include "web_engine/text_case.h"
@@ -26,7 +27,7 @@ constexpr std::size_t MIN_PARAGRAPH_BYTES = 13;
 constexpr std::size_t MIN_HEADING_BYTES = 3;
 constexpr std::size_t MIN_BULLET_BYTES = 3;
 constexpr std::size_t MIN_LINK_BYTES = 4;
-constexpr std::size_t DIV_TEXT_MIN_BYTES = 71;
+constexpr std::size_t DIV_TEXT_MAX_KEPT_BYTES = 70;
 constexpr std::size_t MIN_CAPTION_BYTES = 5;
 constexpr std::size_t MIN_TRAILING_BYTES = 21;
 constexpr std::size_t REPEAT_PREFIX_LETTERS = 30;
@@ -54,25 +55,18 @@ struct Scanner {
     bool in_list_item = false;
     std::optional<std::string> current_link;
     std::size_t image_count = 0;
-    // Cleaning never lengthens text, so the cleaned buffer is at most its length at the last
-    // check plus one separator plus the visible bytes added since. This spares re-cleaning a
-    // growing buffer at every closing div.
-    std::size_t checked_clean_bytes = 0;
-    std::size_t visible_bytes_since_check = 0;
+    CleanedLength text_length;  // of text_buffer, for the closing-div test
 
     bool any_flag() const { return in_paragraph || in_heading || in_list_item; }
 
     void add_text(std::string_view text) {
         text_buffer.append(text);
-        for (const char c : text) {
-            if (c != '>' && c != ' ' && (c < '\t' || c > '\r')) ++visible_bytes_since_check;
-        }
+        note_appended(text_length, text);
     }
 
     void clear_text() {
         text_buffer.clear();
-        checked_clean_bytes = 0;
-        visible_bytes_since_check = 0;
+        text_length = CleanedLength{};
     }
 
     // Value of the first "key" attribute in the current tag; none when the key is absent.
@@ -202,14 +196,8 @@ void Scanner::picture() {
 }
 
 void Scanner::text_end() {
-    if (checked_clean_bytes + 1 + visible_bytes_since_check < DIV_TEXT_MIN_BYTES) return;
-    std::string text = clean_text(text_buffer);
-    if (text.size() < DIV_TEXT_MIN_BYTES) {  // kept for the next block
-        checked_clean_bytes = text.size();
-        visible_bytes_since_check = 0;
-        return;
-    }
-    blocks.push_back(text_block(BlockKind::Paragraph, std::move(text)));
+    if (!cleaned_longer_than(text_length, text_buffer, DIV_TEXT_MAX_KEPT_BYTES)) return;  // kept for the next block
+    blocks.push_back(text_block(BlockKind::Paragraph, clean_text(text_buffer)));
     clear_text();
 }
 

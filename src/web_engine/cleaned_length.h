@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+// The length of clean_text of a text that only grows (and holds no '<'), kept up to date
+// without cleaning the whole text at every question: the article scanner asks at every
+// closing div, and a long run of invisible text (white space, &nbsp;) would otherwise be
+// cleaned over and over.
+struct CleanedLength {
+    std::size_t known_bytes = 0;  // prefix whose cleaned length is known; it ends on white space
+    std::size_t known_length = 0;  // outside any entity, so the rest cleans independently
+    std::size_t last_length = 0;   // cleaned length at the last question
+    std::size_t visible_since = 0;  // bytes added since then, white space and '>' not counted
+};
+
+// Records bytes appended to the text.
+void note_appended(CleanedLength& state, std::string_view added);
+// Whether the cleaned text is longer than limit. Cleaning never lengthens text, so the answer
+// is often known without cleaning anything.
+bool cleaned_longer_than(CleanedLength& state, std::string_view text, std::size_t limit);
+// The exact length of clean_text(text), cleaning only the text after the known prefix.
+std::size_t cleaned_length(CleanedLength& state, std::string_view text);
