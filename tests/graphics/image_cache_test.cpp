@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +75,48 @@ std::string encode(const Picture& p, ImageFormat format) {
     }
     EXPECT_FALSE(out.empty()) << "fixture encoding failed";
     return out;
+}
+
+void append_be32(std::string& out, std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>(v >> shift));
+}
+
+void append_png_chunk(std::string& out, const char* type, const std::string& data) {
+    append_be32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    append_be32(out, static_cast<std::uint32_t>(
+                         crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A one-colour RGBA PNG written straight through zlib: large pictures stay quick to make even
+// in the sanitizer build.
+std::string solid_png(std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
+    std::string row(1 + static_cast<std::size_t>(width) * 4, '\0');
+    for (std::size_t x = 0; x < width; ++x) {
+        row[1 + x * 4] = static_cast<char>(argb >> 16);
+        row[2 + x * 4] = static_cast<char>(argb >> 8);
+        row[3 + x * 4] = static_cast<char>(argb);
+        row[4 + x * 4] = static_cast<char>(argb >> 24);
+    }
+    std::string raw;
+    raw.reserve(row.size() * height);
+    for (std::uint32_t y = 0; y < height; ++y) raw += row;
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packed_size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 1);
+    packed.resize(packed_size);
+
+    std::string header;
+    append_be32(header, width);
+    append_be32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+    std::string png = "\x89PNG\r\n\x1a\n";
+    append_png_chunk(png, "IHDR", header);
+    append_png_chunk(png, "IDAT", packed);
+    append_png_chunk(png, "IEND", "");
+    return png;
 }
 
 const char* extension(ImageFormat format) {
@@ -155,7 +198,7 @@ TEST(ImageCache, FitsPicturesIntoTheColumnWithoutEnlarging) {
     TempDir dir;
     for (const Case& c : cases) {
         // Solid pictures keep even 2048 x 2048 small on disk.
-        dir.write("fit.png", encode(solid_picture(c.width, c.height, 0xFF336699), ImageFormat::Png));
+        dir.write("fit.png", solid_png(c.width, c.height, 0xFF336699));
         const Load got = load(dir.file("fit.png"), c.max_width);
         ASSERT_TRUE(got.ok) << c.width << "x" << c.height << " log: " << got.log;
         EXPECT_EQ(got.width, c.want_width) << c.width << "x" << c.height << " @" << c.max_width;
@@ -228,7 +271,10 @@ TEST(ImageCache, RefusesPicturesOutsideTheDimensionLimits) {
     TempDir dir;
     for (const Case& c : cases) {
         const std::string name = std::string("big.") + extension(c.format);
-        dir.write(name, padded_to(encode(solid_picture(c.width, c.height, 0xFF808080), c.format), 200));
+        const std::string file = c.format == ImageFormat::Png
+                                     ? solid_png(c.width, c.height, 0xFF808080)
+                                     : encode(solid_picture(c.width, c.height, 0xFF808080), c.format);
+        dir.write(name, padded_to(file, 200));
         const Load got = load(dir.file(name));
         EXPECT_FALSE(got.ok) << name;
         EXPECT_EQ(got.log, "[Canvas] Image '" + dir.file(name) + "' rejected: dimensions " + std::to_string(c.width) +
@@ -307,7 +353,7 @@ TEST(ImageCache, RefusesFilesThatOnceBrokeTheDecoders) {
 
 TEST(ImageCache, KeepsTheFirstLoadAndRetriesFailures) {
     TempDir dir;
-    dir.write("a.png", encode(solid_picture(1000, 500, 0xFF00FF00), ImageFormat::Png));
+    dir.write("a.png", solid_png(1000, 500, 0xFF00FF00));
     ImageCache cache;
     const CanvasImage* first = canvas_image(cache, dir.file("a.png"), 600);
     ASSERT_NE(first, nullptr);
