@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "graphics/canvas.h"
 #include "graphics/image_decode.h"
