@@ -173,6 +173,20 @@ TEST(PageData, ThreadPageBodyLines) {
     EXPECT_EQ(page->blocks.back().link, "https://r/1");
 }
 
+TEST(PageData, PagePicturesFallBackToTheLeadImage) {
+    const std::string lead = R"(<meta property="og:image" content="/lead.jpg">)";
+    const json thread = {{"thread_title", "Thread"}, {"posts", json::array({{{"post_body_plain_text", LONG_BODY}}})}};
+    const auto thread_page = page_data_page(lead + page_with_data(thread.dump()), "https://f.example/t", "f.example");
+    ASSERT_TRUE(thread_page);
+    EXPECT_EQ(thread_page->blocks[2].text, "Ảnh bài viết • Thread");
+    EXPECT_EQ(thread_page->blocks[2].image_url, "https://f.example/lead.jpg");
+
+    const auto feed_page = page_data_page(lead + page_with_data(links_document(5).dump()), "https://f.example/", "f.example");
+    ASSERT_TRUE(feed_page);
+    EXPECT_EQ(feed_page->blocks[2].text, "Ảnh tiêu điểm • f.example");
+    EXPECT_EQ(feed_page->blocks[2].image_url, "https://f.example/lead.jpg");
+}
+
 TEST(PageData, ThreadPageStopsAt121BlocksAndKeepsFifteenRelatedLinks) {
     std::string body;
     for (int i = 0; i < 200; ++i) body += "Line " + std::to_string(i) + " of the long discussion body\n";
