@@ -86,7 +86,7 @@ void run_on_screen(const Options& options, const BuildConfig& config, Framebuffe
     Canvas canvas{load_embedded_font(), fb};
 
     auto [input_sender, input_receiver] = make_channel<Button>();
-    InputState input_state;
+    [[maybe_unused]] InputState input_state;
     // The button reader thread takes `input_sender` and `input_state` here once it exists; until
     // then no button reaches the program.
     (void)input_reader_wanted(config);
