@@ -40,11 +40,11 @@ void reset_pan(int fd, DeviceInfo& info) {
 }
 
 void apply_geometry(Framebuffer& fb, const DeviceInfo& info) {
-    if (info.var.xres != 0 && info.var.yres != 0) {
-        fb.width = info.var.xres;
-        fb.height = info.var.yres;
-    }
-    fb.stride = info.fix.line_length != 0 ? info.fix.line_length : fb.width * 4;
+    const ScreenGeometry g =
+        screen_geometry(info.var.xres, info.var.yres, info.fix.line_length, fb.width, fb.height);
+    fb.width = g.width;
+    fb.height = g.height;
+    fb.stride = g.stride;
 }
 
 std::uint8_t* map_device(int fd, std::size_t len) {
@@ -80,6 +80,17 @@ bool attach_mapping(Framebuffer& fb, int fd, std::size_t smem_len) {
 void fill_back(Framebuffer& fb) { fb.back.assign(fb.width * fb.height, BACKGROUND_COLOR); }
 
 }  // namespace
+
+ScreenGeometry screen_geometry(std::size_t xres, std::size_t yres, std::size_t line_length,
+                               std::size_t fallback_width, std::size_t fallback_height) {
+    ScreenGeometry g{fallback_width, fallback_height, 0};
+    if (xres != 0 && yres != 0) {
+        g.width = xres;
+        g.height = yres;
+    }
+    g.stride = line_length != 0 ? line_length : g.width * 4;
+    return g;
+}
 
 Framebuffer open_framebuffer_full(std::size_t fallback_width, std::size_t fallback_height,
                                   bool simulator, const std::string& device) {

@@ -19,6 +19,15 @@ struct Framebuffer {
     int fd = -1;
 };
 
+// Screen size and row length from what the device reports; a zero means "not reported".
+struct ScreenGeometry {
+    std::size_t width;
+    std::size_t height;
+    std::size_t stride;
+};
+ScreenGeometry screen_geometry(std::size_t xres, std::size_t yres, std::size_t line_length,
+                               std::size_t fallback_width, std::size_t fallback_height);
+
 // Full build: fallback size from the device model, optional forced simulator.
 Framebuffer open_framebuffer_full(std::size_t fallback_width, std::size_t fallback_height,
                                   bool simulator, const std::string& device = FRAMEBUFFER_DEVICE);

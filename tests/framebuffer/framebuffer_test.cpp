@@ -110,6 +110,26 @@ TEST(FlushFramebuffer, RamFallbackTouchesNothing) {
     EXPECT_TRUE(fb.back.empty());
 }
 
+TEST(ScreenGeometry, ReportedSizeWinsOnlyWhenComplete) {
+    struct Case {
+        std::size_t xres, yres, line_length, fallback_w, fallback_h;
+        ScreenGeometry want;
+    } cases[] = {
+        {1280, 720, 5120, 1024, 768, {1280, 720, 5120}},
+        {1024, 768, 4352, 1280, 720, {1024, 768, 4352}},  // padded device rows
+        {0, 720, 0, 1024, 768, {1024, 768, 4096}},
+        {1280, 0, 8192, 1280, 720, {1280, 720, 8192}},
+        {0, 0, 0, 1280, 720, {1280, 720, 5120}},
+        {640, 480, 0, 1024, 768, {640, 480, 2560}},
+    };
+    for (const auto& c : cases) {
+        const ScreenGeometry g = screen_geometry(c.xres, c.yres, c.line_length, c.fallback_w, c.fallback_h);
+        EXPECT_EQ(g.width, c.want.width) << c.xres << "x" << c.yres;
+        EXPECT_EQ(g.height, c.want.height) << c.xres << "x" << c.yres;
+        EXPECT_EQ(g.stride, c.want.stride) << c.xres << "x" << c.yres;
+    }
+}
+
 struct OpenCase {
     const char* name;
     bool fixed;
