@@ -122,7 +122,7 @@ void Scanner::handle_tag() {
         if (closing && !any_flag()) text_end();
     }
     // Every tag separates words, inline tags included.
-    if (!text_buffer.empty() && text_buffer.back() != ' ') text_buffer.push_back(' ');
+    if (!text_buffer.empty() && text_buffer.back() != ' ') add_text(" ");
 }
 
 void Scanner::link_start() {

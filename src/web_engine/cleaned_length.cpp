@@ -42,7 +42,10 @@ std::size_t last_split(std::string_view text, std::size_t from) {
 
 void note_appended(CleanedLength& state, std::string_view added) {
     for (const char c : added) {
-        if (c != '>' && !is_ascii_space(c)) ++state.visible_since;
+        if (c == '>') continue;
+        const bool space = is_ascii_space(c);
+        if (!space || !state.after_space) ++state.visible_since;
+        state.after_space = space;
     }
 }
 

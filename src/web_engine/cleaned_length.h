@@ -10,7 +10,9 @@ struct CleanedLength {
     std::size_t known_bytes = 0;  // prefix whose cleaned length is known; it ends on white space
     std::size_t known_length = 0;  // outside any entity, so the rest cleans independently
     std::size_t last_length = 0;   // cleaned length at the last question
-    std::size_t visible_since = 0;  // bytes added since then, white space and '>' not counted
+    std::size_t visible_since = 0;  // bytes added since then that may show: '>' not counted,
+                                    // a run of white space counted once (it becomes one space)
+    bool after_space = false;       // the last byte added (not counting '>') was white space
 };
 
 // Records bytes appended to the text.

@@ -24,6 +24,20 @@ std::vector<std::string> content_of(const std::string& body, const std::string& 
 
 using Lines = std::vector<std::string>;
 
+// n words "aa" separated by single spaces: 3n - 1 bytes.
+std::string words_of(int n) {
+    std::string words;
+    for (int i = 0; i < n; ++i) words += i == 0 ? "aa" : " aa";
+    return words;
+}
+
+// The same words, each in its own inline element, so the spaces come from the tags.
+std::string tagged_words_of(int n) {
+    std::string words;
+    for (int i = 0; i < n; ++i) words += "<b>aa</b>";
+    return words;
+}
+
 TEST(ArticleReader, TitleSources) {
     struct Case {
         const char* html;
@@ -107,6 +121,11 @@ TEST(ArticleReader, ScannerRules) {
         {"div keeps 70 bytes", "<div>" + std::string(70, 'a') + "</div><p>tail</p>", {"P:" + std::string(70, 'a') + " tail"}},
         {"div closes 71 bytes", "<div>" + std::string(71, 'a') + "</div><p>tail text here</p>",
          {"P:" + std::string(71, 'a'), "P:tail text here"}},
+        {"div closes 71 bytes of words", "<div>" + words_of(24) + "</div><p>tail text here</p>",
+         {"P:" + words_of(24), "P:tail text here"}},
+        {"div closes words split by inline tags", "<div>" + tagged_words_of(24) + "</div><p>tail text here</p>",
+         {"P:" + words_of(24), "P:tail text here"}},
+        {"div keeps 68 bytes of words", "<div>" + words_of(23) + "</div><p>tail</p>", {"P:" + words_of(23) + " tail"}},
         {"div inside paragraph", "<p><div>" + std::string(80, 'a') + "</div>end</p>", {"P:" + std::string(80, 'a') + " end"}},
         {"inline tags separate words", "<p>one<b>two</b>three<br>four</p>", {"P:one two three four"}},
         {"trailing text", "Some text left at the very end", {"P:Some text left at the very end"}},

@@ -22,6 +22,9 @@ TEST(CleanedLength, AgreesWithCleaningTheWholeText) {
             const std::string& token = tokens[rng() % std::size(tokens)];
             text += token;
             note_appended(state, token);
+            // The quick answer between full measurements must never call a longer text short.
+            const std::size_t limit = rng() % 40;
+            ASSERT_EQ(cleaned_longer_than(state, text, limit), clean_text(text).size() > limit) << text << " / " << limit;
             if (rng() % 3 == 0) {
                 const std::size_t want = clean_text(text).size();
                 ASSERT_EQ(cleaned_length(state, text), want) << text;
