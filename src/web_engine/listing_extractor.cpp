@@ -199,8 +199,9 @@ std::string page_title(std::string_view html, std::string_view text, std::string
             if (!cleaned.empty()) title = std::move(cleaned);
         }
     }
-    if (!title) return fallback;
-    std::string stripped = strip_title_suffix(*title, site);
+    // The fallback is cut like any other title: a site may itself end in a separator and a
+    // site-name word.
+    std::string stripped = strip_title_suffix(title ? *title : fallback, site);
     if (stripped.size() < MIN_PAGE_TITLE_BYTES || lower_text(stripped) == lower_text(site)) return fallback;
     return stripped;
 }

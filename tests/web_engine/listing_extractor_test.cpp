@@ -229,6 +229,7 @@ TEST(ListingExtractor, PageTitle) {
         {"news.example", "<title>NEWS.EXAMPLE</title>", "Báo news.example"},
         {"news.example", "<title>Abc</title>", "Báo news.example"},
         {"news.example", "<title>Abcd</title>", "Abcd"},
+        {"news.example?s=a | tin tức", "", "Báo news.example?s=a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
