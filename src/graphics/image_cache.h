@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "graphics/run_hash.h"
 
 struct Canvas;
 
@@ -21,10 +24,17 @@ inline constexpr std::uint64_t IMAGE_MAX_FILE_BYTES = 2'500'000;
 inline constexpr std::uint32_t IMAGE_MAX_SIDE = 2048;
 inline constexpr int IMAGE_MAX_HEIGHT = 340;
 
+// File paths hashed with the run's seed, like the glyph cache's keys.
+struct ImagePathHash {
+    std::size_t operator()(const std::string& path) const noexcept {
+        return seeded_hash(std::hash<std::string_view>{}(path));
+    }
+};
+
 // Decoded pictures by local file path (compared byte for byte). Only successful loads are kept;
 // when full, an arbitrary entry makes room, since no recency is tracked.
 struct ImageCache {
-    std::unordered_map<std::string, CanvasImage> entries;
+    std::unordered_map<std::string, CanvasImage, ImagePathHash> entries;
 };
 
 // The picture at `path` scaled to at most max_width x 340, from the cache or freshly decoded and

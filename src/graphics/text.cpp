@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "graphics/canvas.h"
 #include "graphics/numeric.h"
+#include "graphics/run_hash.h"
 #include "graphics/text.h"
 #include "web_engine/utf8.h"
 
@@ -16,14 +16,6 @@ inline char32_t decode_next(std::string_view s, std::size_t& i) {
         return byte;
     }
     return next_code_point(s, i);
-}
-
-std::uint64_t hash_seed() {
-    static const std::uint64_t seed = [] {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    }();
-    return seed;
 }
 
 float font_scale_for(const Font& font, float px) { return px / static_cast<float>(font.units_per_em); }
@@ -66,10 +58,11 @@ void blit_glyph(Framebuffer& fb, const GlyphBitmap& glyph, std::int64_t left, st
     const std::int64_t r0 = std::max<std::int64_t>(0, -top), r1 = std::min(gh, fh - top);
     if (k0 >= k1 || r0 >= r1) return;
     const std::uint32_t solid = color | 0xFF000000u;
+    // Row pointers start at the first visible column: one left of the buffer would be undefined.
     for (std::int64_t r = r0; r < r1; ++r) {
-        const std::uint8_t* src = glyph.coverage.data() + r * gw;
-        std::uint32_t* dst = fb.back.data() + (top + r) * fw + left;
-        for (std::int64_t k = k0; k < k1; ++k) {
+        const std::uint8_t* src = glyph.coverage.data() + r * gw + k0;
+        std::uint32_t* dst = fb.back.data() + (top + r) * fw + left + k0;
+        for (std::int64_t k = 0; k < k1 - k0; ++k) {
             const std::uint32_t v = src[k];
             if (v == 0) continue;
             dst[k] = v == 255 ? solid : blend_pixel(dst[k], color, v);
@@ -79,10 +72,7 @@ void blit_glyph(Framebuffer& fb, const GlyphBitmap& glyph, std::int64_t left, st
 }  // namespace
 
 std::size_t GlyphKeyHash::operator()(const GlyphKey& key) const noexcept {
-    std::uint64_t z = ((static_cast<std::uint64_t>(key.code) << 32) | key.size_key) ^ hash_seed();
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(z ^ (z >> 31));
+    return seeded_hash((static_cast<std::uint64_t>(key.code) << 32) | key.size_key);
 }
 
 std::uint32_t glyph_size_key(float px) {

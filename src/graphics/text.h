@@ -24,7 +24,7 @@ struct GlyphKey {
     bool operator==(const GlyphKey&) const = default;
 };
 
-// Seeded once per run, like the image cache's string hash.
+// Seeded once per run, like the image cache's path hash.
 struct GlyphKeyHash {
     std::size_t operator()(const GlyphKey& key) const noexcept;
 };

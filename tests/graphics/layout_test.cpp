@@ -237,6 +237,41 @@ TEST_F(LayoutTest, FontScaleIsClampedAndRounded) {
     }
 }
 
+TEST_F(LayoutTest, EveryKindScalesItsSizesAndGapsTogether) {
+    // At scale 1.5 the gaps differ from their scale-1 values, 15 x 1.5 and 13 x 1.5 are halves
+    // (rounded away from zero), and the heading's extra 10 and the picture sizes stay unscaled.
+    struct Row {
+        BlockKind kind;
+        int y, height;
+        float size;
+    };
+    const std::vector<Row> rows = {
+        {BlockKind::Title, 12, 48, 36},        // then b = 12 + 48 + 15
+        {BlockKind::Heading, 85, 39, 27},      // 75 + 10; then b = 85 + 39 + 9
+        {BlockKind::Paragraph, 133, 36, 24},   // then b = 133 + 36 + 15
+        {BlockKind::Bullet, 184, 33, 23},      // then b = 184 + 33 + 9
+        {BlockKind::Link, 230, 54, 23},        // 226 + 4; then b = 226 + 54 + 10
+        {BlockKind::Meta, 290, 33, 20},        // then b = 290 + 33 + 4
+        {BlockKind::Image, 327, 48, 21},       // placeholder; then b = 327 + 58
+        {BlockKind::Image, 385, 276, 20},      // unloadable picture: 240 + 36; then b = 385 + 288
+    };
+    TempDir dir;
+    for (const auto& row : rows) add(row.kind, "x");
+    page.blocks.back().image_loaded = true;
+    page.blocks.back().local_path = dir.file("missing.png");
+    layout(1.5f, 400);
+    ASSERT_EQ(page.lines.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page.lines[i].y, rows[i].y);
+        EXPECT_EQ(page.lines[i].height, rows[i].height);
+        EXPECT_EQ(page.lines[i].font_size, rows[i].size);
+        EXPECT_EQ(page.lines[i].block_index, i);
+    }
+    EXPECT_EQ(page.content_height, 673 + 40);
+    EXPECT_EQ(page.max_scroll, 673 - 400 + 156);
+}
+
 TEST_F(LayoutTest, BulletsWrapNarrowerAndIndentLaterLines) {
     const int both = text_width(screen.canvas, "aaa bbb", 15.0f);
     Block b;

@@ -137,6 +137,33 @@ TEST(Text, BaselineSitsAtTheFontAscent) {
     }
 }
 
+TEST(Text, GlyphRecordTakesTheRasterisersBoxBelowTheAscent) {
+    // y_offset = round(ascent - (ymin + height)) with the hhea ascent (0.9052734375 px here) and
+    // halves away from zero: at 11 px the ascent is 9.958, so flooring or ignoring the fraction
+    // would put every glyph a row too high.
+    for (float px : {11.0f, 13.0f, 15.0f, 16.0f, 22.5f}) {
+        for (char32_t c : {U'H', U'g', U'É', U'.', U'ộ'}) {
+            SCOPED_TRACE(::testing::Message() << px << " U+" << std::hex << static_cast<int>(c));
+            TestScreen screen(80, 60);
+            std::string text;
+            append_utf8(text, c);
+            draw_text(screen.canvas, text, 10, 10, 0xFFFFFFFF, px);
+            const GlyphBitmap& glyph = screen.canvas.glyph_cache.at(GlyphKey{static_cast<std::uint32_t>(c), glyph_size_key(px)});
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            const float scale = px / 2048.0f;
+            stbtt_GetCodepointBitmapBox(&test_font().info, static_cast<int>(c), scale, scale, &x0, &y0, &x1, &y1);
+            const int ymin = -y1;  // baseline up to the bottom row
+            const int height = y1 - y0;
+            const float ascent = 1854.0f * scale;
+            EXPECT_EQ(glyph.y_offset, static_cast<int>(std::round(ascent - (static_cast<float>(ymin) + static_cast<float>(height)))));
+            EXPECT_EQ(glyph.xmin, x0);
+            EXPECT_EQ(glyph.width, static_cast<std::uint32_t>(x1 - x0));
+            EXPECT_EQ(glyph.height, static_cast<std::uint32_t>(height));
+            EXPECT_EQ(glyph.advance, truncated_advance(c, px));
+        }
+    }
+}
+
 TEST(Text, ClippedPixelByPixelNeverWrapped) {
     // The same text drawn on a wide buffer and on a narrow one shifted left: the narrow one must
     // show exactly the matching window of the wide one.
