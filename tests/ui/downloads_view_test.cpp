@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/canvas_fixture.h"
+#include "graphics/text.h"
 #include "main/app_state.h"
 #include "ui/downloads_status.h"
 #include "ui/shorten_text.h"
@@ -122,6 +123,32 @@ TEST(DownloadsViewTest, StatusTextAndColour) {
         const DownloadStatus s = download_status(c.e);
         EXPECT_EQ(s.text, c.text);
         EXPECT_EQ(s.colour, c.colour) << c.text;
+    }
+}
+
+// The status pill grows to the left from a fixed right edge at W - 60: it covers W - 80 - tw ..< W - 60.
+TEST(DownloadsViewTest, StatusPillEdges) {
+    struct Case {
+        std::int32_t w;
+        std::uint8_t state;
+        std::uint64_t total;
+    };
+    for (const Case c : {Case{1024, 0, 0}, Case{1024, 0, 5000}, Case{1280, 1, 0}, Case{1280, 2, 0}}) {
+        DownloadsScreen d(c.w, 720);
+        DownloadEntry e = entry("f.zip", c.state);
+        e.received = 1234;
+        e.total = c.total;
+        e.percent = 24;
+        d.app.downloads = {e};
+        d.draw();
+        const std::int32_t tw = text_width(d.screen.canvas, download_status(e).text, 13.0f);
+        const std::int32_t mid = 150 + 12 + 14;
+        EXPECT_EQ(d.at(c.w - 80 - tw - 1, mid), ROW_FILL) << c.w << " " << int(c.state);
+        EXPECT_EQ(d.at(c.w - 80 - tw, mid), 0xFF1E293Bu) << c.w << " " << int(c.state);
+        EXPECT_EQ(d.at(c.w - 61, mid), 0xFF1E293Bu) << c.w << " " << int(c.state);
+        EXPECT_EQ(d.at(c.w - 60, mid), ROW_FILL) << c.w << " " << int(c.state);
+        EXPECT_EQ(d.at(c.w - 70, 150 + 11), ROW_FILL) << c.w << " " << int(c.state);  // above the pill
+        EXPECT_EQ(d.at(c.w - 70, 150 + 12 + 28), ROW_FILL) << c.w << " " << int(c.state);  // below it
     }
 }
 

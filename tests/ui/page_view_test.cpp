@@ -103,6 +103,62 @@ TEST(PageViewTest, LinkRowsRecordRectanglesAndDpadHighlight) {
     }
 }
 
+// With the cursor off, selected_link counts the link rows on screen, not the page's links: once
+// earlier rows scroll off, 0 names the first visible one.
+TEST(PageViewTest, DpadSelectionCountsVisibleRows) {
+    struct Case {
+        std::int32_t scroll;
+        std::size_t selected;
+        int want_row;  // index into the page's lines; -1: no row highlighted
+    };
+    const std::vector<Case> cases = {{0, 0, 0}, {50, 0, 1}, {50, 1, 2}, {100, 0, 2}, {50, 5, -1}};
+    for (const Case& c : cases) {
+        PageScreen p(1024, 768, {link_line(0, "a"), link_line(46, "b"), link_line(92, "c"), link_line(138, "d")});
+        p.app.page->max_scroll = 1000;
+        p.app.page->scroll = c.scroll;
+        p.app.page->selected_link = c.selected;
+        p.draw();
+        for (int i = 0; i < 4; ++i) {
+            const std::int32_t top = 46 * i - c.scroll + 110;
+            if (top + 36 < 110) continue;
+            EXPECT_EQ(p.at(45, top + 18), i == c.want_row ? ACCENT : BAR) << c.scroll << " " << c.selected << " " << i;
+        }
+    }
+}
+
+// A heading is underlined on its second-to-last row from column 44 to W - 65; other text lines
+// and link rows are not.
+TEST(PageViewTest, HeadingUnderline) {
+    const std::int32_t w = 1024, h = 768;
+    const std::uint32_t sep = 0xFF334155;
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        bool is_link;
+        bool underlined;
+    };
+    const std::vector<Case> cases = {
+        {"heading", 1, false, true}, {"paragraph", 3, false, false}, {"heading link", 1, true, false}};
+    for (const Case& c : cases) {
+        DisplayLine line;
+        line.kind = c.kind;
+        line.is_link = c.is_link;
+        line.y = 20;
+        line.height = 50;  // on screen rows 130 ..< 180
+        line.font_size = 20.0f;
+        line.color = 0xFFF8FAFC;
+        PageScreen p(w, h, {line});
+        p.draw();
+        const std::int32_t row = 130 + 50 - 2;
+        EXPECT_EQ(p.at(44, row) == sep, c.underlined) << c.name;
+        EXPECT_EQ(p.at(w - 65, row) == sep, c.underlined) << c.name;
+        EXPECT_NE(p.at(w - 64, row), sep) << c.name;
+        EXPECT_NE(p.at(43, row), sep) << c.name;
+        EXPECT_NE(p.at(500, row + 1), sep) << c.name;
+        EXPECT_NE(p.at(500, row - 1), sep) << c.name;
+    }
+}
+
 // Lines are drawn when any part reaches the column (bottom at 110 or lower) and until one starts
 // below H - 46; link rows show which lines were drawn.
 TEST(PageViewTest, LineVisibilityBounds) {
