@@ -59,6 +59,16 @@ TEST(FetchRoute, FirstMatchingRuleDecides) {
         {"https://news.yahoo.com/world/", FetchTarget::WebPage, "https://news.yahoo.com/world/"},
         {"vnexpress.net/a.html", FetchTarget::WebPage, "vnexpress.net/a.html"},
         {" google:x", FetchTarget::WebPage, " google:x"},
+        // Each earlier rule wins over every later one.
+        {"wiki:news.ycombinator.com", FetchTarget::Wikipedia, "news.ycombinator.com"},
+        {"https://vi.wikipedia.org/wiki/hackernews", FetchTarget::Wikipedia, "hackernews"},
+        {"ddg:hackernews", FetchTarget::HackerNews, ""},
+        {"search:duckduckgo.com", FetchTarget::DuckDuckGo, "search:duckduckgo.com"},
+        {"search:baomoi.net/x", FetchTarget::GoogleSearch, "baomoi.net/x"},
+        {"bing:baomoi.net/x", FetchTarget::WebPage, "https://baomoi.com/x"},
+        {"yahoo:bing:", FetchTarget::YahooNews, ""},
+        {"http://www.bing.com/news", FetchTarget::WebPage, "http://www.bing.com/news"},
+        {"https://news.yahoo.com//", FetchTarget::WebPage, "https://news.yahoo.com//"},
     };
     for (const auto& c : cases) {
         const FetchRoute route = fetch_route(c.url);

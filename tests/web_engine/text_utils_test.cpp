@@ -40,9 +40,38 @@ TEST(CleanText, MarkupEntitiesAndSpace) {
         {"cut &amp", "cut &amp"},
         {"&#65536;&#x10000;&#1;x", "\U00010000\U00010000\x01x"},
         {"&#000065; &#0000000065;", "A &#0000000065;"},
+        {"&#x+41;&#X+0043; &#+x41; &#x-41; &#x 41;", "AC &#+x41; &#x-41; &#x 41;"},
+        {"&#55296; &#57343;&#57344; &#1114112; &#1114111;",
+         "&#55296; &#57343;\xEE\x80\x80 &#1114112; \xF4\x8F\xBF\xBF"},
+        {"&#65;&#65", "A&#65"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(clean_text(c.input), c.expected) << c.input;
+}
+
+TEST(CleanText, EveryKnownEntityNameAndNoOther) {
+    const std::pair<std::string, std::string> known[] = {
+        {"lt", "<"},         {"gt", ">"},         {"amp", "&"},        {"quot", "\""},      {"apos", "'"},
+        {"nbsp", " "},       {"bull", "•"},       {"copy", "©"},       {"hellip", "…"},     {"mdash", "—"},
+        {"ndash", "–"},      {"lsquo", "'"},      {"rsquo", "'"},      {"ldquo", "\""},     {"rdquo", "\""},
+        {"acirc", "â"},      {"ecirc", "ê"},      {"ocirc", "ô"},      {"Acirc", "Â"},      {"Ecirc", "Ê"},
+        {"Ocirc", "Ô"},      {"agrave", "à"},     {"aacute", "á"},     {"atilde", "ã"},     {"egrave", "è"},
+        {"eacute", "é"},     {"igrave", "ì"},     {"iacute", "í"},     {"ograve", "ò"},     {"oacute", "ó"},
+        {"otilde", "õ"},     {"ugrave", "ù"},     {"uacute", "ú"},     {"yacute", "ý"},     {"Agrave", "À"},
+        {"Aacute", "Á"},     {"Atilde", "Ã"},     {"Egrave", "È"},     {"Eacute", "É"},     {"Igrave", "Ì"},
+        {"Iacute", "Í"},     {"Ograve", "Ò"},     {"Oacute", "Ó"},     {"Otilde", "Õ"},     {"Ugrave", "Ù"},
+        {"Uacute", "Ú"},     {"Yacute", "Ý"},
+    };
+    for (const auto& [name, character] : known) {
+        // Between letters, so that the no-break space shows as the plain space it becomes.
+        EXPECT_EQ(clean_text("x&" + name + ";y"), "x" + character + "y") << name;
+    }
+    // Common HTML names outside the list, and capitalised forms of lower-case names, stay as text.
+    for (const std::string name : {"LT", "Amp", "NBSP", "Bull", "Hellip", "Ldquo", "ACIRC", "ecIrc", "Quot",
+                                   "ntilde", "Ntilde", "ccedil", "euro", "laquo", "raquo", "times", "ucirc",
+                                   "Ucirc", "icirc", "Yuml", "thinsp", "zwnj"}) {
+        EXPECT_EQ(clean_text("x&" + name + ";y"), "x&" + name + ";y") << name;
+    }
 }
 
 TEST(CleanText, KeepsInvalidBytesAndNeverCrashesOnBrokenInput) {
@@ -112,6 +141,9 @@ TEST(UrlCoding, DecodeAndEncode) {
         {"Hà Nội", "H%C3%A0+N%E1%BB%99i"},
         {"a-b.c_d~e", "a-b.c_d~e"},
         {"a&b=c/d?", "a%26b%3Dc%2Fd%3F"},
+        {"AZaz09 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+         "AZaz09+%21%22%23%24%25%26%27%28%29%2A%2B%2C-.%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E_%60%7B%7C%7D~"},
+        {std::string("\0\t\n\x7F\x80\xFF", 6), "%00%09%0A%7F%80%FF"},
         {"", ""},
     };
     for (const auto& c : encodes) EXPECT_EQ(url_encode(c.input), c.expected) << c.input;
