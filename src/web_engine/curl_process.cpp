@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -32,12 +34,38 @@ int wait_for(pid_t pid) {
     return exit_status(wstatus);
 }
 
-// posix_spawnp with optional redirections; returns the pid or the error number.
+// The search-path lookup of execvp, done here so that "cannot start" is reported the same way
+// everywhere (some emulators cannot pass a failed exec back through posix_spawnp).
+Result<std::string> find_program(const std::string& name) {
+    if (name.empty()) return Result<std::string>::fail(os_error_text(ENOENT));
+    if (name.find('/') != std::string::npos) return Result<std::string>::ok(name);
+    const char* env_path = std::getenv("PATH");
+    const std::string path = env_path ? env_path : "/bin:/usr/bin";
+    int error = ENOENT;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string dir = end > start ? path.substr(start, end - start) : ".";
+        const std::string candidate = dir + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (access(candidate.c_str(), X_OK) == 0) return Result<std::string>::ok(candidate);
+            error = EACCES;
+        }
+        start = end + 1;
+    }
+    return Result<std::string>::fail(os_error_text(error));
+}
+
+// posix_spawn with optional redirections; returns the pid or the error text.
 Result<pid_t> spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
     if (argv.empty()) return Result<pid_t>::fail(os_error_text(EINVAL));
+    auto program = find_program(argv[0]);
+    if (!program) return Result<pid_t>::fail(program.error);
     auto args = c_argv(argv);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
+    int rc = posix_spawn(&pid, program->c_str(), actions, nullptr, args.data(), environ);
     if (rc != 0) return Result<pid_t>::fail(os_error_text(rc));
     return Result<pid_t>::ok(pid);
 }
