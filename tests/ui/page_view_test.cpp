@@ -138,7 +138,7 @@ TEST(PageViewTest, HeadingUnderline) {
         bool underlined;
     };
     const std::vector<Case> cases = {
-        {"heading", 1, false, true}, {"paragraph", 3, false, false}, {"heading link", 1, true, false}};
+        {"heading", 1, false, true}, {"paragraph", 2, false, false}, {"heading link", 1, true, false}};
     for (const Case& c : cases) {
         DisplayLine line;
         line.kind = c.kind;
