@@ -30,6 +30,10 @@ TEST(MetaContent, FirstUsableTagKeyByKey) {
         // Content before the key in the same tag counts; the quote must close inside the tag.
         {R"(<meta content="Before" property="og:title">)", {"og:title"}, "Before"},
         {R"(<meta property="og:title" content="open>close">)", {"og:title"}, std::nullopt},
+        {R"(<meta content="Earlier tag"><meta property="og:title">)", {"og:title"}, std::nullopt},
+        // The next occurrence is looked for after the tag's '>', so a second key in the same tag
+        // is never examined.
+        {R"(<meta property="og:title" content=x og:title content="z">)", {"og:title"}, std::nullopt},
         // A key inside body text still yields the tag around it.
         {R"(<p class="x">og:title content="from text"</p>)", {"og:title"}, "from text"},
         // A longer key that begins with the wanted one also matches.
@@ -78,6 +82,7 @@ TEST(FindLeadImage, FirstTagOfEachKey) {
         {R"(<META PROPERTY="OG:IMAGE" CONTENT="//cdn.vn/A.JPG">)", "https://cdn.vn/A.JPG"},
         {R"(<meta name="twitter:image" content='b.png'>)", "https://site.vn/news/a.html/b.png"},
         {R"(<link rel="image_src" content="https://i.vn/c.webp">)", "https://i.vn/c.webp"},
+        {R"(<meta content="/p.jpg" property="og:image">)", "https://site.vn/p.jpg"},
         // Only the first occurrence of a key is examined; a bad one passes to the next key.
         {R"(<meta property="og:image" content=""><meta property="og:image" content="x.jpg"><meta name="twitter:image" content="https://t/y.jpg">)",
          "https://t/y.jpg"},

@@ -155,6 +155,29 @@ TEST(JsonLdPage, BuildsTitleMetaImageAndParagraphs) {
     EXPECT_EQ(bare->blocks[2].kind, BlockKind::Paragraph);
 }
 
+TEST(JsonLdPage, ImageMemberFirstThenLeadImage) {
+    struct Case {
+        std::string image_member;
+        std::optional<std::string> image_url;
+    };
+    const Case cases[] = {
+        {R"(, "image": "rel/a.jpg")", "rel/a.jpg"},  // taken as written, not resolved
+        {R"(, "image": ["//cdn/b.jpg", "c.jpg"])", "//cdn/b.jpg"},
+        {R"(, "image": {"width": 5})", "https://h.vn/lead.jpg"},
+        {R"(, "image": 5)", "https://h.vn/lead.jpg"},
+        {"", "https://h.vn/lead.jpg"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = json_ld_script(article_json(R"("headline": "T")", 400, c.image_member)) +
+                                 R"(<meta property="og:image" content="/lead.jpg">)";
+        const auto page = json_ld_page(body, "https://h.vn/a", "h.vn");
+        ASSERT_TRUE(page) << c.image_member;
+        ASSERT_GE(page->blocks.size(), 3u);
+        EXPECT_EQ(page->blocks[2].kind, BlockKind::Image) << c.image_member;
+        EXPECT_EQ(page->blocks[2].image_url, c.image_url) << c.image_member;
+    }
+}
+
 TEST(JsonLdPage, SurvivesHostileScripts) {
     const std::string deep_array = std::string(100000, '[') + std::string(100000, ']');
     const std::string deep_object = [] {
