@@ -85,6 +85,37 @@ TEST(Home, HeadlineTitleIsCutToFitBesideItsMeta) {
     }
 }
 
+TEST(Home, IconDiscShadingIsComputedInSinglePrecisionWithoutFusedSteps) {
+    // Built-in colour pairs where a fused multiply-add would round the other way, so these pin
+    // both the single-precision arithmetic and the truncation of each channel.
+    const struct {
+        std::uint32_t top;
+        std::uint32_t bottom;
+        std::int32_t dx;
+        std::int32_t dy;
+        std::uint32_t expected;
+    } cases[] = {
+        {0xFF38BDF8, 0xFF0284C7, 0, -16, 0xFF34B9F5},   // red 52.999996, not 53
+        {0xFF38BDF8, 0xFF0284C7, 0, -12, 0xFF2EB3EF},   // red 46.999996, not 47
+        {0xFF38BDF8, 0xFF0284C7, -15, -6, 0xFF26AAE7},  // red 38, not 37.999996
+        {0xFF38BDF8, 0xFF0284C7, -15, 6, 0xFF1497D7},   // red 20, not 19.999998
+        {0xFF6366F1, 0xFF4F46E5, -15, -6, 0xFF5C5BED},  // blue 237, not 236.999985
+        {0xFF7C3AED, 0xFF6D28D9, -15, -6, 0xFF7734E6},  // green 52, not 51.999996
+        {0xFF059669, 0xFF047857, -14, -8, 0xFF048D64},  // blue 100, not 99.999992
+    };
+    for (const auto& c : cases) {
+        FrameScreen frame;
+        frame.app.cursor_mode = false;
+        frame.app.selected_tile = 3;
+        frame.app.home_links[0].color_top = c.top;
+        frame.app.home_links[0].color_bottom = c.bottom;
+        frame.render();
+        // Tile 0 at (187, 118): disc centre (221, 154). The points avoid the rim highlight and
+        // the icon letter.
+        EXPECT_EQ(frame.at(221 + c.dx, 154 + c.dy), c.expected) << c.dy;
+    }
+}
+
 TEST(ToolsMenu, LabelsCarryCountEngineScaleAndServer) {
     AppState app;
     app.downloads.resize(3);
