@@ -60,6 +60,9 @@ TEST(TextCase, LeadingLettersAndDigits) {
     EXPECT_EQ(leading_letters_digits("a-b-c-d", 3), U"abc");
     EXPECT_EQ(leading_letters_digits("--- … ---", 30), U"");
     EXPECT_EQ(leading_letters_digits("東京 2024 Ωμέγα", 30), U"東京2024Ωμέγα");
+    // Vowel signs of Thai and Devanagari are letters; combining accents and symbols are not.
+    EXPECT_EQ(leading_letters_digits("กิน हिंदी", 30), U"กินहिंदी");
+    EXPECT_EQ(leading_letters_digits("e\u0301 ½ € ✓ ①", 30), U"e½①");
 }
 
 }  // namespace
