@@ -53,6 +53,8 @@ TEST(TextCase, LowersEveryLetterForComparisons) {
     EXPECT_EQ(lower_text("ĐĂNG NHẬP Ưu Ơn ÀÁÂÃÈÉÊÌÍÒÓÔÕÙÚÝ Ỳ Ỹ"), "đăng nhập ưu ơn àáâãèéêìíòóôõùúý ỳ ỹ");
     EXPECT_EQ(lower_text("ΑΒΓ АБВ Ёж"), "αβγ абв ёж");
     EXPECT_EQ(lower_text("x\xFFy"), "x\xEF\xBF\xBDy");
+    // Capitals of every cased script, including those outside the common blocks.
+    EXPECT_EQ(lower_text("ἈΘῆΝΑΙ Ɓ Ǆ Ⅻ Ⓐ Ⴀ Ᏸ \u212A"), "ἀθῆναι ɓ ǆ ⅻ ⓐ ⴀ ᏸ k");
 }
 
 TEST(TextCase, LeadingLettersAndDigits) {
