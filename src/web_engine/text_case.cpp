@@ -1,32 +1,28 @@
 #include "web_engine/text_case.h"
 
+#include <algorithm>
+
 #include "web_engine/letter_digit_ranges.h"
 #include "web_engine/lowercase_runs.h"
 #include "web_engine/utf8.h"
 
 namespace {
 
-using letter_digit_table::LETTER_DIGIT_RANGES;
+// The entry of an ascending table of non-overlapping [first, last] ranges holding c, or null.
+template <typename Entry, std::size_t N>
+const Entry* range_holding(const Entry (&table)[N], char32_t c) {
+    const Entry* const end = table + N;
+    const Entry* it = std::lower_bound(table, end, c, [](const Entry& e, char32_t v) { return e.last < v; });
+    return it != end && it->first <= c ? it : nullptr;
+}
 
 }  // namespace
 
 char32_t lower_code_point(char32_t c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-    const auto& runs = lowercase_table::LOWERCASE_RUNS;
-    std::size_t lo = 0;
-    std::size_t hi = std::size(runs);
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (c < runs[mid].first) {
-            hi = mid;
-        } else if (c > runs[mid].last) {
-            lo = mid + 1;
-        } else {
-            if ((c - runs[mid].first) % runs[mid].stride != 0) return c;
-            return static_cast<char32_t>(static_cast<int>(c) + runs[mid].delta);
-        }
-    }
-    return c;
+    const auto* run = range_holding(lowercase_table::LOWERCASE_RUNS, c);
+    if (run == nullptr || (c - run->first) % run->stride != 0) return c;
+    return static_cast<char32_t>(static_cast<int>(c) + run->delta);
 }
 
 std::string lower_text(std::string_view text) {
@@ -46,19 +42,7 @@ std::string lower_text(std::string_view text) {
 }
 
 bool is_letter_or_digit(char32_t c) {
-    std::size_t lo = 0;
-    std::size_t hi = std::size(LETTER_DIGIT_RANGES);
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (c < LETTER_DIGIT_RANGES[mid].first) {
-            hi = mid;
-        } else if (c > LETTER_DIGIT_RANGES[mid].last) {
-            lo = mid + 1;
-        } else {
-            return true;
-        }
-    }
-    return false;
+    return range_holding(letter_digit_table::LETTER_DIGIT_RANGES, c) != nullptr;
 }
 
 std::u32string leading_letters_digits(std::string_view text, std::size_t count) {
