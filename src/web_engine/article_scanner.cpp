@@ -92,8 +92,8 @@ void Scanner::handle_tag() {
     const bool closing = word.starts_with('/');
     while (word.starts_with('/')) word.remove_prefix(1);
     fold_ascii_into(tag, folded_tag);
-    // Names compare against ASCII words only, so lowering ASCII is lowering enough.
-    const std::string name = fold_ascii(word);
+    // Every letter is lowered: a few non-ASCII capitals (the Kelvin sign) lower to ASCII.
+    const std::string name = lower_text(word);
 
     bool skipped_name = false;
     for (const auto skipped : SKIPPED_ELEMENTS) skipped_name = skipped_name || name == skipped;

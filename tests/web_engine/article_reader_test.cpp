@@ -98,6 +98,7 @@ TEST(ArticleReader, ScannerRules) {
     const Case cases[] = {
         {"paragraph lengths", "<p>twelve bytes</p><p>thirteen byte</p>", {"P:thirteen byte"}},
         {"blockquote is a paragraph", "<blockquote>A quoted sentence here</blockquote>", {"P:A quoted sentence here"}},
+        {"tag names lower every letter", "<BLOC\u212AQUOTE>Short quote here</BLOC\u212AQUOTE>", {"P:Short quote here"}},
         {"link inside paragraph", R"(<p>Read <a href="/x">this story</a> today</p>)", {"P:Read this story today"}},
         {"text before a link joins it", R"(Tin mới <a href="/b">Bão số 3</a>)", {"L:Tin mới Bão số 3 -> https://news.example/b"}},
         {"link text rejects", R"(<a href="/l">ĐĂNG NHẬP ngay</a><a href="/m">Xem thêm tin</a><a href="/c">Cookie settings</a>)", {}},
