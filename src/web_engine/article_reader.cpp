@@ -65,11 +65,35 @@ std::optional<std::string_view> element_window(std::string_view text, std::strin
     return text.substr(start, length);
 }
 
+// Whether the marker occurs in folded text with its '=' at eq. The byte after the quote rules
+// out most attributes before any comparison.
+bool marker_at(std::string_view folded, std::size_t eq, std::string_view marker) {
+    const std::size_t split = marker.find('=');
+    if (eq < split || eq + (marker.size() - split) > folded.size()) return false;
+    if (folded[eq + 2] != marker[split + 2]) return false;
+    return folded.substr(eq - split).starts_with(marker);
+}
+
+// Where the first marker of the list that occurs anywhere first occurs; NOT_FOUND when none
+// does. Every marker holds '=', so one pass over the page's '=' bytes replaces a search of the
+// whole page per marker; once a marker is seen, only those before it are still looked for.
+std::size_t first_marker_position(std::string_view folded) {
+    std::size_t best = CONTENT_MARKERS.size();
+    std::size_t best_at = NOT_FOUND;
+    for (std::size_t eq = folded.find('='); eq != NOT_FOUND && best > 0; eq = folded.find('=', eq + 1)) {
+        for (std::size_t k = 0; k < best; ++k) {
+            if (!marker_at(folded, eq, CONTENT_MARKERS[k])) continue;
+            best = k;
+            best_at = eq - CONTENT_MARKERS[k].find('=');
+            break;
+        }
+    }
+    return best_at;
+}
+
 std::string_view content_window(std::string_view text) {
     const std::string folded = fold_ascii(text);
-    for (const auto marker : CONTENT_MARKERS) {
-        const std::size_t at = find_from(folded, marker);
-        if (at == NOT_FOUND) continue;
+    if (const std::size_t at = first_marker_position(folded); at != NOT_FOUND) {
         const std::size_t lt = folded.rfind('<', at);
         const std::size_t start = lt == std::string::npos ? at : lt;
         const std::string_view rest = text.substr(start);

@@ -69,7 +69,11 @@ struct Scanner {
         text_length = CleanedLength{};
     }
 
-    // Value of the first "key" attribute in the current tag; none when the key is absent.
+    // Lowers the current tag for attribute searches; only links and pictures need it.
+    void fold_tag() { fold_ascii_into(tag_buffer, folded_tag); }
+
+    // Value of the first "key" attribute in the current tag (folded first); none when the key
+    // is absent.
     std::optional<std::string_view> attribute(std::string_view key) const {
         const std::size_t at = folded_tag.find(key);
         if (at == std::string::npos) return std::nullopt;
@@ -91,9 +95,9 @@ void Scanner::handle_tag() {
     std::string_view word = first_word(tag);
     const bool closing = word.starts_with('/');
     while (word.starts_with('/')) word.remove_prefix(1);
-    fold_ascii_into(tag, folded_tag);
     // Every letter is lowered: a few non-ASCII capitals (the Kelvin sign) lower to ASCII.
-    const std::string name = lower_text(word);
+    const std::string lowered = lower_text(word);
+    const std::string_view name = lowered;  // compared by length first, unlike a std::string
 
     bool skipped_name = false;
     for (const auto skipped : SKIPPED_ELEMENTS) skipped_name = skipped_name || name == skipped;
@@ -126,6 +130,7 @@ void Scanner::handle_tag() {
 }
 
 void Scanner::link_start() {
+    fold_tag();
     const auto href = attribute("href=");
     if (!href || !is_followable_href(*href)) return;
     std::string resolved = resolve_url(*href, context.page_url);
@@ -177,6 +182,7 @@ void Scanner::list_item_end() {
 
 void Scanner::picture() {
     if (image_count >= MAX_CONTENT_IMAGES) return;
+    fold_tag();
     std::optional<std::string_view> address;
     for (const auto key : IMAGE_SOURCE_ATTRIBUTES) {
         const auto value = attribute(key);

@@ -1,5 +1,6 @@
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "web_engine/text_utils.h"
@@ -14,7 +15,7 @@ constexpr std::string_view CDATA_OPEN = "<![CDATA[";
 constexpr std::string_view CDATA_CLOSE = "]]>";
 
 // Character-data markers are dropped; what they wrap is kept as it stands.
-std::string drop_cdata_markers(std::string_view text) {
+__attribute__((noinline)) std::string drop_cdata_markers(std::string_view text) {
     std::size_t marker = text.find(CDATA_OPEN);
     if (marker == std::string_view::npos) return std::string(text);
     std::string out;
@@ -36,6 +37,22 @@ std::string drop_cdata_markers(std::string_view text) {
     return out;
 }
 
+// First '<' or '>' in [p, end), or end. Eight bytes at a time: OR-ing in 0x02 turns both
+// (0x3C, 0x3E) and nothing else into 0x3E, and a word holding a zero byte after the XOR with
+// 0x3E gives a non-zero (x - 0x01..) & ~x & 0x80.. test.
+const char* find_angle(const char* p, const char* end) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = (word | (ONES * 0x02)) ^ (ONES * '>');
+        if (((x - ONES) & ~x & HIGH) != 0) break;
+    }
+    while (p < end && *p != '<' && *p != '>') ++p;
+    return p;
+}
+
 // '<' opens a tag and '>' closes one; neither is kept, nor anything inside a tag. Works in
 // place: the kept text never runs ahead of the text being read.
 void drop_tags(std::string& text) {
@@ -44,8 +61,7 @@ void drop_tags(std::string& text) {
     const char* const end = begin + text.size();
     char* w = begin;
     while (p < end) {
-        const char* q = p;
-        while (q < end && *q != '<' && *q != '>') ++q;
+        const char* q = find_angle(p, end);
         if (w != p) std::memmove(w, p, static_cast<std::size_t>(q - p));
         w += q - p;
         if (q == end) break;
@@ -114,7 +130,7 @@ bool decode_entity(std::string_view name, char32_t& out) {
 
 // In place: every decoded character is shorter than the entity it replaces ("&#1;" is the
 // shortest that decodes, "&#65536;" the shortest that needs four bytes).
-void decode_entities(std::string& text) {
+__attribute__((noinline)) void decode_entities(std::string& text) {
     std::size_t r = text.find('&');
     if (r == std::string::npos) return;
     std::size_t w = r;
@@ -153,39 +169,51 @@ void decode_entities(std::string& text) {
     text.resize(w);
 }
 
-// Length of the white-space character at s[i], or 0. Only the lead bytes that can begin a
-// White_Space character are decoded, so ordinary text costs one table test per byte.
-std::size_t space_length(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
-    if (b != 0xC2 && b != 0xE1 && b != 0xE2 && b != 0xE3) return 0;
+enum ByteClass : std::uint8_t { PLAIN, ASCII_SPACE, SPACE_LEAD };
+
+// What a byte can begin: only ASCII white space and the lead bytes of the wider White_Space
+// characters (U+0085 and up) need a closer look.
+constexpr std::array<std::uint8_t, 256> BYTE_CLASSES = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (const int b : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[b] = ASCII_SPACE;
+    for (const int b : {0xC2, 0xE1, 0xE2, 0xE3}) classes[b] = SPACE_LEAD;
+    return classes;
+}();
+
+// The second byte of every White_Space character past ASCII is one of these, so most letters
+// sharing a lead byte (Vietnamese U+1Exx after 0xE1) are told apart without decoding.
+bool may_continue_space(unsigned char b) { return b == 0x80 || b == 0x81 || b == 0x85 || b == 0x9A || b == 0xA0; }
+
+// Length of the White_Space character past ASCII at s[i], or 0.
+std::size_t wide_space_length(std::string_view s, std::size_t i) {
+    if (i + 1 >= s.size() || !may_continue_space(static_cast<unsigned char>(s[i + 1]))) return 0;
     std::size_t j = i;
     return is_unicode_space(next_code_point(s, j)) ? j - i : 0;
 }
 
-// Runs of white space become one space, none at either end; in place.
+// Length of the white-space character at s[i], or 0.
+std::size_t space_length(std::string_view s, std::size_t i) {
+    const std::uint8_t kind = BYTE_CLASSES[static_cast<unsigned char>(s[i])];
+    if (kind == PLAIN) return 0;
+    return kind == ASCII_SPACE ? 1 : wide_space_length(s, i);
+}
+
+// Runs of white space become one space, none at either end; in place. Words are copied a byte
+// at a time, the kept text never running ahead of the text being read.
 void collapse_space(std::string& text) {
     const std::string_view view(text);
+    char* const out = text.data();
     std::size_t w = 0;
-    bool pending_space = false;
     std::size_t i = 0;
-    while (i < view.size()) {
-        const std::size_t n = space_length(view, i);
-        if (n > 0) {
-            pending_space = true;
-            i += n;
-            continue;
+    while (true) {
+        for (std::size_t n; i < view.size() && (n = space_length(view, i)) > 0;) i += n;
+        if (i == view.size()) break;
+        if (w > 0) out[w++] = ' ';
+        for (; i < view.size(); ++i) {
+            const auto c = static_cast<unsigned char>(view[i]);
+            if (space_length(view, i) > 0) break;
+            out[w++] = static_cast<char>(c);
         }
-        if (pending_space && w > 0) text[w++] = ' ';
-        pending_space = false;
-        std::size_t j = i + 1;
-        while (j < view.size() && static_cast<unsigned char>(view[j]) > ' ' &&
-               static_cast<unsigned char>(view[j]) < 0x80) {
-            ++j;
-        }
-        if (w != i) std::memmove(text.data() + w, text.data() + i, j - i);
-        w += j - i;
-        i = j;
     }
     text.resize(w);
 }

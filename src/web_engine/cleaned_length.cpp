@@ -1,5 +1,7 @@
 #include "web_engine/cleaned_length.h"
 
+#include <algorithm>
+
 #include "web_engine/text_utils.h"
 
 namespace {
@@ -38,23 +40,30 @@ std::size_t last_split(std::string_view text, std::size_t from) {
     return best;
 }
 
-}  // namespace
-
-void note_appended(CleanedLength& state, std::string_view added) {
-    for (const char c : added) {
+// Counts the bytes appended since the last question: the tail of text.
+void count_unread(CleanedLength& state, std::string_view text) {
+    const std::size_t unread = std::min(state.unread_bytes, text.size());
+    for (const char c : text.substr(text.size() - unread)) {
         if (c == '>') continue;
         const bool space = is_ascii_space(c);
         if (!space || !state.after_space) ++state.visible_since;
         state.after_space = space;
     }
+    state.unread_bytes = 0;
 }
 
+}  // namespace
+
+void note_appended(CleanedLength& state, std::string_view added) { state.unread_bytes += added.size(); }
+
 bool cleaned_longer_than(CleanedLength& state, std::string_view text, std::size_t limit) {
+    count_unread(state, text);
     if (state.last_length + 1 + state.visible_since <= limit) return false;
     return cleaned_length(state, text) > limit;
 }
 
 std::size_t cleaned_length(CleanedLength& state, std::string_view text) {
+    count_unread(state, text);  // keeps after_space current for the next question
     if (state.known_bytes > text.size()) state = CleanedLength{};
     const std::string_view rest = text.substr(state.known_bytes);
     state.last_length = joined(state.known_length, clean_text(rest).size());

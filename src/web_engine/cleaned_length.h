@@ -13,9 +13,11 @@ struct CleanedLength {
     std::size_t visible_since = 0;  // bytes added since then that may show: '>' not counted,
                                     // a run of white space counted once (it becomes one space)
     bool after_space = false;       // the last byte added (not counting '>') was white space
+    std::size_t unread_bytes = 0;   // appended since, not yet counted into visible_since
 };
 
-// Records bytes appended to the text.
+// Records bytes appended to the text. They are only counted once a question is asked: most
+// texts are cleaned for good before anyone asks.
 void note_appended(CleanedLength& state, std::string_view added);
 // Whether the cleaned text is longer than limit. Cleaning never lengthens text, so the answer
 // is often known without cleaning anything.

@@ -49,12 +49,24 @@ bool starts_with_at(std::string_view text, std::size_t pos, std::string_view pre
     return pos <= text.size() && text.substr(pos).starts_with(prefix);
 }
 
+namespace {
+
+// next_code_point with ASCII decided inline: tags are read word by word and are mostly ASCII.
+char32_t next_char(std::string_view text, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) return next_code_point(text, i);
+    ++i;
+    return b;
+}
+
+}  // namespace
+
 std::string_view first_word(std::string_view text) {
     std::size_t i = 0;
     std::size_t start = text.size();
     while (i < text.size()) {
         const std::size_t at = i;
-        if (!is_unicode_space(next_code_point(text, i))) {
+        if (!is_unicode_space(next_char(text, i))) {
             start = at;
             break;
         }
@@ -63,7 +75,7 @@ std::string_view first_word(std::string_view text) {
     std::size_t end = text.size();
     while (i < text.size()) {
         const std::size_t at = i;
-        if (is_unicode_space(next_code_point(text, i))) {
+        if (is_unicode_space(next_char(text, i))) {
             end = at;
             break;
         }
