@@ -106,6 +106,7 @@ TEST(ArticleReader, ScannerRules) {
         {"ignored hrefs keep the text", R"(<a href="#top">Top of page</a><a href='javascript:void(0)'>Share this</a><a>Plain</a>)",
          {"P:Top of page Share this Plain"}},
         {"unquoted href", R"(<a href=/u class=x>Unquoted link</a>)", {"L:Unquoted link -> https://news.example/u"}},
+        {"attribute names in capitals", R"(<A HREF="/u">Capital link</A>)", {"L:Capital link -> https://news.example/u"}},
         {"heading equal to title", "<h2>Page title</h2><h3>Other heading</h3><h4>ab</h4>", {"H:Other heading"}},
         {"h5 joins the next block", "<h5>Small</h5><p>paragraph text here</p>", {"P:Small paragraph text here"}},
         {"bullets", "<ul><li>ab</li><li>abc</li></ul>", {"B:abc"}},
@@ -162,6 +163,8 @@ TEST(ArticleReader, PictureRules) {
         {"picture keeps the text", R"(<p>Text before <img src="https://c/a.jpg"> and after</p>)",
          {caption + "https://c/a.jpg", "P:Text before and after"}},
         {"closing img", R"(</img src="https://c/a.jpg">)", {}},
+        {"attribute names in capitals", R"(<IMG SRC="https://c/a.jpg" ALT="Capital letters">)",
+         {"I:Capital letters @ https://c/a.jpg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +215,10 @@ TEST(ArticleReader, ContentWindowChoice) {
         {"earlier table entry wins",
          R"(<p>before markers text</p><div class="story-body"><p>story body text</p></div><div class="FCK_detail x"><p>detail text here</p></div>)",
          {"P:detail text here"}},
+        {"earliest table entry wins over those met before it",
+         R"(<div class="story-body"><p>story body text</p></div><div class="fck_detail"><p>detail text here</p></div>)"
+         R"(<div data-x="1" class="mw-parser-output"><p>parser output text</p></div>)",
+         {"P:parser output text"}},
         {"marker window starts at its tag", R"(<p>before marker text</p><section id="maincontent"><p>main content text</p></section>)",
          {"P:main content text"}},
         {"short article, long main",

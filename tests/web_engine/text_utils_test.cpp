@@ -36,6 +36,10 @@ TEST(CleanText, MarkupEntitiesAndSpace) {
         {"&AMP; &Acirc;&ecirc;&Ocirc; &ldquo;q&rdquo; &lsquo;s&rsquo;", "&AMP; ÂêÔ \"q\" 's'"},
         {"&hellip;&mdash;&ndash;&bull;&copy;&Yacute;&yacute;", "…—–•©Ýý"},
         {"a\t\r\n\xC2\xA0\xE3\x80\x80\xE2\x80\xAF b\xC2\x85", "a b"},
+        // Wide spaces share lead bytes with letters (Vietnamese ệ) and with non-spaces (U+200B).
+        {"ệ\xE1\x9A\x80ệ\xE2\x81\x9Fx\xE2\x80\xA8y\xE2\x80\x8Az", "ệ ệ x y z"},
+        {"a\xE2\x80\x8B b\xE1\xBB\x87\xE2\x80\x8B", "a\xE2\x80\x8B b\xE1\xBB\x87\xE2\x80\x8B"},
+        {"0123456>789abcdef<tag longer than eight bytes>ghij>klmnopq", "0123456789abcdefghijklmnopq"},
         {"tail &", "tail &"},
         {"cut &amp", "cut &amp"},
         {"&#65536;&#x10000;&#1;x", "\U00010000\U00010000\x01x"},
