@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "web_engine/article_reader.h"
-#include "web_engine/listing_extractor.h"
+#include "web_engine/readers/article_reader.h"
+#include "web_engine/readers/listing_extractor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 // Any bytes go through the text helpers that see raw pages; the first line of the input also
 // serves as a base address for resolving the rest.

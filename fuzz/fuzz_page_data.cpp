@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "web_engine/page_data.h"
+#include "web_engine/readers/page_data.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "graphics/image_decode.h"
 #include "graphics/jpeg_check.h"
-#include "web_engine/html_search.h"
+#include "web_engine/text/html_search.h"
 
 #include <webp/decode.h>
 

@@ -6,7 +6,7 @@
 #include "graphics/layout.h"
 #include "graphics/numeric.h"
 #include "graphics/text.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 using i64 = std::int64_t;

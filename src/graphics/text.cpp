@@ -5,7 +5,7 @@
 #include "graphics/numeric.h"
 #include "graphics/run_hash.h"
 #include "graphics/text.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 // ASCII without a call; everything else through the shared decoder.

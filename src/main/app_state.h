@@ -12,10 +12,10 @@
 #include "main/home_content.h"
 #include "ui/hit_target.h"
 #include "ui/link_rect.h"
-#include "web_engine/download_request.h"
-#include "web_engine/news_item.h"
+#include "web_engine/sources/download_request.h"
+#include "web_engine/sources/news_item.h"
 #include "web_engine/page.h"
-#include "web_engine/update_info.h"
+#include "web_engine/sources/update_info.h"
 
 enum class Screen : std::uint8_t {
     Home = 0,

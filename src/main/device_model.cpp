@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

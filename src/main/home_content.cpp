@@ -1,6 +1,6 @@
 #include "main/home_content.h"
 
-#include "web_engine/catalogue.h"
+#include "web_engine/sources/catalogue.h"
 
 std::vector<HomeLink> build_home_links() {
     const std::string catalogue_root = std::string("https://") + CATALOGUE_HOST;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "web_engine/news_item.h"
+#include "web_engine/sources/news_item.h"
 
 // One quick-link tile of the home screen.
 struct HomeLink {

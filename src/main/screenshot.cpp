@@ -18,7 +18,7 @@
 #include "framebuffer/framebuffer.h"
 #include "ui/frame.h"
 #include "web_engine/result.h"
-#include "web_engine/html_search.h"
+#include "web_engine/text/html_search.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/downloads_status.h"
 
 #include "graphics/canvas.h"
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 DownloadStatus download_status(const DownloadEntry& entry) {
     switch (entry.state) {

@@ -8,7 +8,7 @@
 #include "main/app_state.h"
 #include "ui/header.h"
 #include "ui/hover.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/shorten_text.h"
 
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;

@@ -5,7 +5,7 @@
 #include "ui/header.h"
 #include "ui/hover.h"
 #include "ui/overlays.h"
-#include "web_engine/catalogue.h"
+#include "web_engine/sources/catalogue.h"
 
 namespace {
 constexpr std::int32_t MENU_W = 440;

@@ -3,7 +3,7 @@
 #include "ui/dialog_frame.h"
 #include "ui/overlays.h"
 #include "ui/shorten_text.h"
-#include "web_engine/catalogue.h"
+#include "web_engine/sources/catalogue.h"
 
 void draw_update_dialog(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {
     const UpdateInfo& info = *app.update_info;

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "web_engine/bing_news_page.h"
-#include "web_engine/duckduckgo_page.h"
-#include "web_engine/google_page.h"
-#include "web_engine/hacker_news_page.h"
-#include "web_engine/web_page.h"
-#include "web_engine/wikipedia_page.h"
-#include "web_engine/yahoo_news_page.h"
+#include "web_engine/sources/bing_news_page.h"
+#include "web_engine/sources/duckduckgo_page.h"
+#include "web_engine/sources/google_page.h"
+#include "web_engine/sources/hacker_news_page.h"
+#include "web_engine/readers/web_page.h"
+#include "web_engine/sources/wikipedia_page.h"
+#include "web_engine/sources/yahoo_news_page.h"
 
 namespace {
 

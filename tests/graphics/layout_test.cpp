@@ -14,7 +14,7 @@
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "support/fake_curl.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "main/home_content.h"
-#include "web_engine/catalogue.h"
+#include "web_engine/sources/catalogue.h"
 
 TEST(HomeContent, TilesInDpadOrderWithTheirTargets) {
     const std::vector<HomeLink> tiles = build_home_links();

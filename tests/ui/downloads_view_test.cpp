@@ -10,7 +10,7 @@
 #include "main/app_state.h"
 #include "ui/downloads_status.h"
 #include "ui/shorten_text.h"
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 

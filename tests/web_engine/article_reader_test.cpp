@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "web_engine/article_reader.h"
-#include "web_engine/utf8.h"
+#include "web_engine/readers/article_reader.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <random>
 #include <string>
 
-#include "web_engine/cleaned_length.h"
-#include "web_engine/text_utils.h"
+#include "web_engine/text/cleaned_length.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/fake_curl.h"
-#include "web_engine/bing_news_page.h"
+#include "web_engine/sources/bing_news_page.h"
 #include "web_engine/clone_page.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/error_page.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "web_engine/html_search.h"
-#include "web_engine/text_case.h"
+#include "web_engine/text/html_search.h"
+#include "web_engine/text/text_case.h"
 
 namespace {
 

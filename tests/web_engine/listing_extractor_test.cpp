@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "web_engine/listing_extractor.h"
+#include "web_engine/readers/listing_extractor.h"
 
 namespace {
 

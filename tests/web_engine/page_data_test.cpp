@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "web_engine/page_data.h"
+#include "web_engine/readers/page_data.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "web_engine/page_meta.h"
+#include "web_engine/readers/page_meta.h"
 
 #include <gtest/gtest.h>
 

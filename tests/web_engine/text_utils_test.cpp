@@ -4,8 +4,8 @@
 #include <string>
 
 #include "gzip_bytes.h"
-#include "web_engine/text_utils.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "web_engine/web_page.h"
+#include "web_engine/readers/web_page.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "gzip_bytes.h"
 #include "support/fake_curl.h"
-#include "web_engine/article_reader.h"
+#include "web_engine/readers/article_reader.h"
 #include "web_engine/curl_process.h"
-#include "web_engine/listing_extractor.h"
+#include "web_engine/readers/listing_extractor.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "web_engine/hacker_news_page.h"
+#include "web_engine/sources/google_page.h"
 
 #include "web_engine/error_page.h"
 
 // Not written yet: until it is, this page is the error page for what it was asked to show.
-Page hacker_news_page() { return error_page("https://news.ycombinator.com"); }
+Page google_search_page(std::string_view query) { return error_page(query); }

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 

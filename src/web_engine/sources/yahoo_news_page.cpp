@@ -1,4 +1,4 @@
-#include "web_engine/yahoo_news_page.h"
+#include "web_engine/sources/yahoo_news_page.h"
 
 #include "web_engine/error_page.h"
 

@@ -1,8 +1,8 @@
-#include "web_engine/cleaned_length.h"
+#include "web_engine/text/cleaned_length.h"
 
 #include <algorithm>
 
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "web_engine/html_search.h"
+#include "web_engine/text/html_search.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 void fold_ascii_into(std::string_view text, std::string& out) {
     out.resize(text.size());

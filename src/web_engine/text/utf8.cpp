@@ -1,4 +1,4 @@
-#include "web_engine/utf8.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "web_engine/article_scanner.h"
+#include "web_engine/readers/article_scanner.h"
 
 #include <array>
 
-#include "web_engine/cleaned_length.h"
-#include "web_engine/html_search.h"
+#include "web_engine/text/cleaned_length.h"
+#include "web_engine/text/html_search.h"
 #include "web_engine/page_blocks.h"
-#include "web_engine/text_case.h"
-#include "web_engine/text_utils.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/text_case.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

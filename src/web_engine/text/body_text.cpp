@@ -3,8 +3,8 @@
 #include <climits>
 #include <optional>
 
-#include "web_engine/text_utils.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

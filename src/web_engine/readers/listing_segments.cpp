@@ -1,9 +1,9 @@
-#include "web_engine/listing_segments.h"
+#include "web_engine/readers/listing_segments.h"
 
 #include <array>
 #include <cstring>
 
-#include "web_engine/html_search.h"
+#include "web_engine/text/html_search.h"
 
 namespace {
 

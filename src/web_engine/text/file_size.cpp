@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "web_engine/text_utils.h"
+#include "web_engine/text/text_utils.h"
 
 std::string format_file_size(std::uint64_t bytes) {
     constexpr std::uint64_t KIB = 1ULL << 10, MIB = 1ULL << 20, GIB = 1ULL << 30;

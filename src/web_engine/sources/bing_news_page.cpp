@@ -1,12 +1,12 @@
-#include "web_engine/bing_news_page.h"
+#include "web_engine/sources/bing_news_page.h"
 
 #include <string>
 
 #include "web_engine/page_blocks.h"
 
 #include "web_engine/curl_process.h"
-#include "web_engine/text_utils.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "web_engine/page_meta.h"
+#include "web_engine/readers/page_meta.h"
 
 #include <array>
 
-#include "web_engine/html_search.h"
-#include "web_engine/text_case.h"
-#include "web_engine/text_utils.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/html_search.h"
+#include "web_engine/text/text_case.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

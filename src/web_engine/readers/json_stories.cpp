@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "web_engine/page_data.h"
-#include "web_engine/utf8.h"
+#include "web_engine/readers/page_data.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "web_engine/duckduckgo_page.h"
+#include "web_engine/sources/hacker_news_page.h"
 
 #include "web_engine/error_page.h"
 
 // Not written yet: until it is, this page is the error page for what it was asked to show.
-Page duckduckgo_page(std::string_view query) { return error_page(query); }
+Page hacker_news_page() { return error_page("https://news.ycombinator.com"); }

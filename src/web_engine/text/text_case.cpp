@@ -1,10 +1,10 @@
-#include "web_engine/text_case.h"
+#include "web_engine/text/text_case.h"
 
 #include <algorithm>
 
-#include "web_engine/letter_digit_ranges.h"
-#include "web_engine/lowercase_runs.h"
-#include "web_engine/utf8.h"
+#include "web_engine/text/letter_digit_ranges.h"
+#include "web_engine/text/lowercase_runs.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

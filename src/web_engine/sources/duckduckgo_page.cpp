@@ -1,6 +1,6 @@
-#include "web_engine/wikipedia_page.h"
+#include "web_engine/sources/duckduckgo_page.h"
 
 #include "web_engine/error_page.h"
 
 // Not written yet: until it is, this page is the error page for what it was asked to show.
-Page wikipedia_page(std::string_view title) { return error_page(title); }
+Page duckduckgo_page(std::string_view query) { return error_page(query); }

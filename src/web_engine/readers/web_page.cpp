@@ -1,18 +1,18 @@
-#include "web_engine/web_page.h"
+#include "web_engine/readers/web_page.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "web_engine/article_reader.h"
+#include "web_engine/readers/article_reader.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/error_page.h"
-#include "web_engine/html_search.h"
-#include "web_engine/listing_extractor.h"
+#include "web_engine/text/html_search.h"
+#include "web_engine/readers/listing_extractor.h"
 #include "web_engine/page_blocks.h"
-#include "web_engine/page_data.h"
-#include "web_engine/page_meta.h"
-#include "web_engine/text_utils.h"
-#include "web_engine/utf8.h"
+#include "web_engine/readers/page_data.h"
+#include "web_engine/readers/page_meta.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "web_engine/page_data.h"
+#include "web_engine/readers/page_data.h"
 
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "web_engine/page_blocks.h"
-#include "web_engine/page_meta.h"
-#include "web_engine/utf8.h"
+#include "web_engine/readers/page_meta.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 
