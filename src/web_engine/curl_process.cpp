@@ -127,3 +127,36 @@ std::vector<std::string> curl_command(std::vector<std::string> args) {
     args.insert(args.begin(), "curl");
     return args;
 }
+
+namespace {
+
+// Length of the "scheme://[v6]" prefix whose brackets must stay, or 0.
+std::size_t ipv6_host_end(std::string_view address) {
+    const std::size_t scheme_end = address.find("://");
+    if (scheme_end == std::string_view::npos) return 0;
+    std::size_t host = scheme_end + 3;
+    const std::size_t at = address.find_first_of("@/?#", host);
+    if (at != std::string_view::npos && address[at] == '@') host = at + 1;
+    if (host >= address.size() || address[host] != '[') return 0;
+    const std::size_t close = address.find(']', host);
+    return close == std::string_view::npos ? 0 : close + 1;
+}
+
+}  // namespace
+
+std::optional<std::string> curl_url_argument(std::string_view address) {
+    if (!address.empty() && address.front() == '-') return std::nullopt;
+    const std::size_t keep = ipv6_host_end(address);
+    std::string out(address.substr(0, keep));
+    out.reserve(address.size());
+    for (std::size_t i = keep; i < address.size(); ++i) {
+        switch (address[i]) {
+            case '[': out += "%5B"; break;
+            case ']': out += "%5D"; break;
+            case '{': out += "%7B"; break;
+            case '}': out += "%7D"; break;
+            default: out += address[i];
+        }
+    }
+    return out;
+}

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "web_engine/result.h"
@@ -36,3 +37,9 @@ std::optional<int> poll_child(ChildProcess& child);
 
 // The curl command line for the given arguments: the program name and the arguments, in order.
 std::vector<std::string> curl_command(std::vector<std::string> args);
+
+// An address from outside (typed, linked, from a feed or an answer) as curl's URL argument.
+// None when curl would read it as an option (it begins with '-'): the request must fail without
+// running curl. Otherwise curl's globbing characters "[]{}" are percent-encoded (brackets around
+// an IPv6 host excepted), so "[1-2000]" or "{a,b}" in an address stays one request.
+std::optional<std::string> curl_url_argument(std::string_view address);

@@ -77,4 +77,25 @@ TEST(CurlCommand, MissingCurlFailsToStart) {
     EXPECT_FALSE(run_capture(curl_command({"-sL", "https://example.org/"})));
 }
 
+TEST(CurlUrlArgument, RefusesOptionsAndTurnsGlobbingOff) {
+    struct Case {
+        const char* address;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"https://example.org/a?b=1#c", "https://example.org/a?b=1#c"},
+        {"-o/tmp/x", std::nullopt},
+        {"--config=/etc/passwd", std::nullopt},
+        {"-", std::nullopt},
+        {"", ""},
+        {"http://x/a-b/-c", "http://x/a-b/-c"},
+        {"http://x/p[1-2000].html", "http://x/p%5B1-2000%5D.html"},
+        {"http://x/{a,b}?q[]=1", "http://x/%7Ba,b%7D?q%5B%5D=1"},
+        {"http://[::1]:8080/x[1]", "http://[::1]:8080/x%5B1%5D"},
+        {"http://u:p@[fe80::1]/", "http://u:p@[fe80::1]/"},
+        {"http://x/[::1]", "http://x/%5B::1%5D"},
+        {"example.org/[a]", "example.org/%5Ba%5D"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(curl_url_argument(c.address), c.want) << c.address;
+}
+
 }  // namespace

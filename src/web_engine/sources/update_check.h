@@ -1,0 +1,11 @@
+#pragma once
+#include <string_view>
+
+#include "web_engine/result.h"
+#include "web_engine/sources/update_info.h"
+
+// Reads the maker's catalogue and returns this program's entry, or a Vietnamese error text.
+Result<UpdateInfo> check_update();
+
+// Whether a catalogue version text is newer than CURRENT_VERSION.
+bool is_newer_version(std::string_view remote);
