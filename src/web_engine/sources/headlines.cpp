@@ -40,13 +40,16 @@ std::optional<std::string_view> element_text(std::string_view item, std::string_
     return item.substr(content, end - content);
 }
 
+// Feeds wrap titles and links in character-data sections, sometimes with line breaks around
+// them; the wrapper goes and so does the white space on both sides.
 std::string_view without_cdata(std::string_view text) {
     constexpr std::string_view OPEN = "<![CDATA[";
     constexpr std::string_view CLOSE = "]]>";
+    text = trim_unicode_space(text);
     if (text.size() >= OPEN.size() + CLOSE.size() && text.starts_with(OPEN) && text.ends_with(CLOSE)) {
-        return text.substr(OPEN.size(), text.size() - OPEN.size() - CLOSE.size());
+        text = text.substr(OPEN.size(), text.size() - OPEN.size() - CLOSE.size());
     }
-    return text;
+    return trim_unicode_space(text);
 }
 
 // How an ended child is usually described: its exit status, or the signal that ended it.
@@ -59,9 +62,8 @@ std::optional<NewsItem> headline_from(std::string_view item, std::string_view fe
     if (!raw_title) return std::nullopt;
     const auto raw_link = element_text(item, "link");
     if (!raw_link) return std::nullopt;
-    NewsItem news{std::string(trim_unicode_space(clean_text(without_cdata(*raw_title)))),
-                  headline_meta(element_text(item, "pubDate"), feed_name),
-                  std::string(trim_unicode_space(without_cdata(*raw_link)))};
+    NewsItem news{clean_text(without_cdata(*raw_title)), headline_meta(element_text(item, "pubDate"), feed_name),
+                  std::string(without_cdata(*raw_link))};
     if (news.title.empty() || news.link.empty()) return std::nullopt;
     return news;
 }
