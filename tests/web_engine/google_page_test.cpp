@@ -106,6 +106,15 @@ TEST(GooglePage, EverySourceFailingLeavesTheWikipediaOffer) {
                                                                 wikipedia_offer("")[0], wikipedia_offer("")[1]}));
 }
 
+// A query is text from outside: whatever it starts with, it stays inside an address or the
+// form field and is never read by curl as an option.
+TEST(GooglePage, QueryBeginningWithADashStaysInsideAddressesAndTheFormField) {
+    FakeCurl curl;
+    (void)fetch_page("google:-o /tmp/nimbra-pwned");
+    EXPECT_EQ(curl.calls(), (Calls{suggest_call("-o+%2Ftmp%2Fnimbra-pwned"), news_call("-o+%2Ftmp%2Fnimbra-pwned"),
+                                   lite_call("-o /tmp/nimbra-pwned")}));
+}
+
 TEST(GooglePage, OnlyNonEmptySectionsAppearInTheirOrder) {
     FakeCurl curl;
     curl.respond(suggest_call("x").back(), R"(["x",["x y"]])");

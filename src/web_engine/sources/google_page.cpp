@@ -74,11 +74,14 @@ std::vector<NewsResult> read_news_results(std::string_view feed) {
     while (out.size() < MAX_NEWS) {
         const auto item = next_rss_item(feed, pos);
         if (!item) break;
-        NewsResult news{xml_tag_text(*item, "title").value_or(""), xml_tag_text(*item, "link").value_or(""),
-                        xml_tag_text(*item, "source").value_or("Google Tin tức"),
-                        news_date(xml_tag_text(*item, "pubDate").value_or(""))};
-        if (news.title.empty() || news.link.empty()) continue;
-        out.push_back(std::move(news));
+        // The link first: it is the cheapest to read and the commonest reason to skip an item.
+        std::string link = xml_tag_text(*item, "link").value_or("");
+        if (link.empty()) continue;
+        std::string title = xml_tag_text(*item, "title").value_or("");
+        if (title.empty()) continue;
+        out.push_back(NewsResult{std::move(title), std::move(link),
+                                 xml_tag_text(*item, "source").value_or("Google Tin tức"),
+                                 news_date(xml_tag_text(*item, "pubDate").value_or(""))});
     }
     return out;
 }

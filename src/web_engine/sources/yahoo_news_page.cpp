@@ -21,13 +21,14 @@ void append_items(std::string_view feed, std::vector<Block>& blocks) {
     while (shown < MAX_ITEMS) {
         const auto item = next_rss_item(feed, pos);
         if (!item) break;
+        const std::string link = tag_text(*item, "link");
+        if (link.empty()) continue;
         // Feeds escape markup inside titles and descriptions: the first cleaning decodes it,
         // the second removes it.
         const std::string title = clean_text(tag_text(*item, "title"));
-        const std::string link = tag_text(*item, "link");
+        if (title.empty()) continue;
         const std::string description = clean_text(tag_text(*item, "description"));
         const std::string date = tag_text(*item, "pubDate");
-        if (title.empty() || link.empty()) continue;
         blocks.push_back(link_block(std::to_string(++shown) + ". " + title, link));
         if (!description.empty()) blocks.push_back(text_block(BlockKind::Paragraph, description));
         if (!date.empty()) blocks.push_back(text_block(BlockKind::Meta, "Yahoo News • " + date));
