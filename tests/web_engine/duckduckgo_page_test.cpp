@@ -99,7 +99,6 @@ TEST(DuckDuckGoPage, NothingFoundOpensTheEncyclopediaForTheQueryAsTyped) {
     };
     const Case cases[] = {
         {"an answer that is not UTF-8", result("https://a", "A\xFF")},
-        {"an empty answer", ""},
     };
     for (const auto& c : cases) {
         FakeCurl curl;

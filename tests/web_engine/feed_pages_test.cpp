@@ -82,9 +82,9 @@ TEST(HackerNewsPage, AnswersWithoutAHitsListGiveTheBuiltInStories) {
 }
 
 TEST(HackerNewsPage, AnEmptyHitsListIsStillTheLivePage) {
-    FakeCurl curl;
-    curl.respond(HN_API, R"({"hits":[],"nbHits":0})", 0);
-    EXPECT_EQ(describe(hacker_news_page().blocks),
+    const auto page = hacker_news_page_from_answer(R"({"hits":[],"nbHits":0})");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(describe(page->blocks),
               (std::vector<std::string>{"T:Hacker News • Front Page", "M:Trending Technology & Community Discussions"}));
 }
 

@@ -85,14 +85,17 @@ std::vector<std::string> wikipedia_offer(const std::string& q) {
             "L:Tra cứu '" + q + "' trên Wikipedia Tiếng Việt -> wiki:" + q};
 }
 
+// The query is text from outside: whatever it starts with, it stays inside the addresses and
+// the form field and is never read by curl as an option.
 TEST(GooglePage, EverySourceFailingLeavesTheWikipediaOffer) {
     {
         FakeCurl curl;  // nothing answers
-        const Page page = google_search_page(" a&b #c d ");
-        EXPECT_EQ(curl.calls(), (Calls{suggest_call("a%26b+%23c+d"), news_call("a%26b+%23c+d"), lite_call("a&b #c d")}));
-        EXPECT_EQ(page.title, "Google: a&b #c d");
-        EXPECT_EQ(page.url, "https://www.google.com.vn/search?q=a&b+#c+d");
-        EXPECT_EQ(describe(page.blocks, 2), wikipedia_offer("a&b #c d"));
+        const Page page = google_search_page(" -o /tmp/a&b #c ");
+        const std::string encoded = "-o+%2Ftmp%2Fa%26b+%23c";
+        EXPECT_EQ(curl.calls(), (Calls{suggest_call(encoded), news_call(encoded), lite_call("-o /tmp/a&b #c")}));
+        EXPECT_EQ(page.title, "Google: -o /tmp/a&b #c");
+        EXPECT_EQ(page.url, "https://www.google.com.vn/search?q=-o+/tmp/a&b+#c");
+        EXPECT_EQ(describe(page.blocks, 2), wikipedia_offer("-o /tmp/a&b #c"));
     }
     FakeCurl curl;
     curl.make_missing();
@@ -106,23 +109,14 @@ TEST(GooglePage, EverySourceFailingLeavesTheWikipediaOffer) {
                                                                 wikipedia_offer("")[0], wikipedia_offer("")[1]}));
 }
 
-// A query is text from outside: whatever it starts with, it stays inside an address or the
-// form field and is never read by curl as an option.
-TEST(GooglePage, QueryBeginningWithADashStaysInsideAddressesAndTheFormField) {
-    FakeCurl curl;
-    (void)fetch_page("google:-o /tmp/nimbra-pwned");
-    EXPECT_EQ(curl.calls(), (Calls{suggest_call("-o+%2Ftmp%2Fnimbra-pwned"), news_call("-o+%2Ftmp%2Fnimbra-pwned"),
-                                   lite_call("-o /tmp/nimbra-pwned")}));
-}
-
 TEST(GooglePage, OnlyNonEmptySectionsAppearInTheirOrder) {
-    FakeCurl curl;
-    curl.respond(suggest_call("x").back(), R"(["x",["x y"]])");
-    curl.respond(news_call("x").back(), "<rss><channel><title>t</title></channel></rss>");
-    curl.respond(LITE, "<html>no results</html>");
-    const Page page = google_search_page("x");
-    EXPECT_EQ(describe(page.blocks, 2),
+    const auto suggestions = read_suggestions(R"(["x",["x y"]])", "x");
+    const std::vector<WebResult> web = {{"W", "https://w", ""}};
+    EXPECT_EQ(describe(google_page_from("x", suggestions, {}, {}).blocks, 2),
               (std::vector<std::string>{"H:Tìm kiếm liên quan từ Google", "L:→ x y -> google:x y"}));
+    EXPECT_EQ(describe(google_page_from("x", suggestions, {}, web).blocks, 2),
+              (std::vector<std::string>{"H:Kết quả Web & Liên kết thông tin", "L:→ W -> https://w",
+                                        "H:Tìm kiếm liên quan từ Google", "L:→ x y -> google:x y"}));
 }
 
 TEST(GoogleSuggestions, CandidatesDescriptionsAndBadAnswers) {
