@@ -20,6 +20,7 @@
 #include "main/options.h"
 #include "main/screenshot.h"
 #include "web_engine/fetch_page.h"
+#include "web_engine/sources/headlines.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ void open_start_page(AppState& app, Canvas& canvas, const std::string& url) {
 // The option actions, in their fixed order; "--url" comes last so it decides the first screen.
 void apply_options(const Options& options, AppState& app, Canvas& canvas) {
     if (options.font_scale) app.font_scale = *options.font_scale;
+    if (options.fetch_news) {
+        std::vector<NewsItem> news = fetch_headlines();
+        if (!news.empty()) app.news = std::move(news);
+    }
     if (options.downloads) app.screen = Screen::Downloads;
     if (options.tools) app.menu_open = true;
     if (options.cursor) {

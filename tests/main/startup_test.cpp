@@ -179,4 +179,51 @@ TEST(Startup, UnreachableStartAddressShowsAPageAndEndsNormally) {
     EXPECT_NE(error->rgba, home->rgba);
 }
 
+std::string service_answer(const std::string& name) {
+    return read_file(std::string(NIMBRA_TEST_FIXTURES_DIR) + "/services/" + name);
+}
+
+// Every search and feed page opens from its pseudo-URL before the first frame, is drawn, and the
+// run ends normally; the fake curl serves each service a small real-shaped answer.
+TEST(Startup, SearchEncyclopediaAndFeedPagesDrawTheirFirstFrame) {
+    const std::string program = built_programs().front();
+    const std::vector<std::string> sim = {"TRIMUI_SIMULATOR=1"};
+    TempDir dir;
+    FakeCurl curl;
+    curl.respond_containing("suggestqueries.google.com", service_answer("google_suggest_pho.json"));
+    curl.respond_containing("news.google.com/rss/search", service_answer("google_news_pho.rss"));
+    curl.respond("https://lite.duckduckgo.com/lite/", service_answer("ddg_lite_pho.html"));
+    curl.respond_containing("vi.wikipedia.org/w/api.php", service_answer("wikipedia_ha_noi.json"));
+    curl.respond_containing("hn.algolia.com", service_answer("hn_front_page.json"));
+    curl.respond("https://news.yahoo.com/rss/", service_answer("yahoo_news.rss"));
+
+    const auto home = screenshot(program, {}, dir, "home.png", sim);
+    ASSERT_TRUE(home);
+    std::vector<std::vector<unsigned char>> frames;
+    for (const std::string url : {"google:phở", "ddg:phở", "wiki:Hà Nội", "hackernews", "yahoo:"}) {
+        const auto frame = screenshot(program, {"--url", url}, dir, "page.png", sim);
+        ASSERT_TRUE(frame) << url;
+        EXPECT_NE(frame->rgba, home->rgba) << url;
+        for (const auto& earlier : frames) EXPECT_NE(frame->rgba, earlier) << url;
+        frames.push_back(frame->rgba);
+    }
+}
+
+// "--fetch-news" puts the fetched headlines on the home screen of the first frame; a fetch that
+// brings nothing keeps the built-in ones.
+TEST(Startup, FetchNewsReplacesTheHomeHeadlines) {
+    const std::string program = built_programs().front();
+    const std::vector<std::string> sim = {"TRIMUI_SIMULATOR=1"};
+    TempDir dir;
+    FakeCurl curl;
+    const auto home = screenshot(program, {}, dir, "home.png", sim);
+    const auto unchanged = screenshot(program, {"--fetch-news"}, dir, "unchanged.png", sim);
+    EXPECT_EQ(curl.calls().size(), 2u);
+    curl.respond("https://vnexpress.net/rss/tin-moi-nhat.rss", service_answer("vnexpress_latest.rss"));
+    const auto fetched = screenshot(program, {"--fetch-news"}, dir, "fetched.png", sim);
+    ASSERT_TRUE(home && unchanged && fetched);
+    EXPECT_EQ(unchanged->rgba, home->rgba);
+    EXPECT_NE(fetched->rgba, home->rgba);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "web_engine/json_members.h"
 #include "web_engine/readers/page_data.h"
 #include "web_engine/text/utf8.h"
 
@@ -11,19 +12,9 @@ using json = nlohmann::json;
 constexpr std::size_t MIN_BODY_BYTES = 31;
 constexpr std::size_t MIN_LINK_TITLE_BYTES = 5;
 
-const json* member(const json& object, const char* name) {
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* string_member(const json& object, const char* name) {
-    const json* value = member(object, name);
-    return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
-}
-
 // The trimmed post text of an object when it is long enough to be a story.
 std::optional<std::string> post_body(const json& object) {
-    const std::string* text = string_member(object, "post_body_plain_text");
+    const std::string* text = json_string_member(object, "post_body_plain_text");
     if (text == nullptr) return std::nullopt;
     const std::string_view trimmed = trim_unicode_space(*text);
     if (trimmed.size() < MIN_BODY_BYTES) return std::nullopt;
@@ -32,10 +23,10 @@ std::optional<std::string> post_body(const json& object) {
 
 // "thread_image" decides when present, even when it is of the wrong shape.
 std::optional<std::string> object_image(const json& object) {
-    const json* image = member(object, "thread_image");
-    if (image == nullptr) image = member(object, "thread_thumbnail");
+    const json* image = json_member(object, "thread_image");
+    if (image == nullptr) image = json_member(object, "thread_thumbnail");
     if (image == nullptr || !image->is_object()) return std::nullopt;
-    const std::string* link = string_member(*image, "link");
+    const std::string* link = json_string_member(*image, "link");
     if (link == nullptr) return std::nullopt;
     return *link;
 }
@@ -43,8 +34,8 @@ std::optional<std::string> object_image(const json& object) {
 // Thread entries belong at the front of the list; they are gathered here in walk order and put
 // in front (last found first) once the walk ends, so a document with many threads stays linear.
 void add_thread(const json& object, std::vector<ThreadEntry>& front_threads) {
-    const std::string* title = string_member(object, "thread_title");
-    const json* posts = member(object, "posts");
+    const std::string* title = json_string_member(object, "thread_title");
+    const json* posts = json_member(object, "posts");
     if (title == nullptr || posts == nullptr || !posts->is_array() || posts->empty()) return;
     const json& first = posts->front();
     if (!first.is_object()) return;
@@ -57,31 +48,31 @@ void add_post(const json& object, std::vector<ThreadEntry>& threads) {
     auto body = post_body(object);
     if (!body) return;
     std::string title;
-    const json* thread_title = member(object, "thread_title");
+    const json* thread_title = json_member(object, "thread_title");
     if (thread_title != nullptr) {
         if (thread_title->is_string()) title = thread_title->get<std::string>();
-    } else if (const std::string* plain = string_member(object, "title")) {
+    } else if (const std::string* plain = json_string_member(object, "title")) {
         title = *plain;
     }
     threads.push_back(ThreadEntry{std::move(title), std::move(*body), object_image(object)});
 }
 
 const std::string* link_url(const json& object) {
-    const json* links = member(object, "links");
+    const json* links = json_member(object, "links");
     if (links != nullptr && links->is_object()) {
-        if (const std::string* permalink = string_member(*links, "permalink")) return permalink;
+        if (const std::string* permalink = json_string_member(*links, "permalink")) return permalink;
     }
-    if (const std::string* permalink = string_member(object, "permalink")) return permalink;
-    return string_member(object, "url");
+    if (const std::string* permalink = json_string_member(object, "permalink")) return permalink;
+    return json_string_member(object, "url");
 }
 
 void add_link(const json& object, std::vector<LinkEntry>& links) {
     const std::string* title = nullptr;
-    if (const json* thread_title = member(object, "thread_title")) {
+    if (const json* thread_title = json_member(object, "thread_title")) {
         if (!thread_title->is_string()) return;
         title = thread_title->get_ptr<const std::string*>();
     } else {
-        title = string_member(object, "title");
+        title = json_string_member(object, "title");
         if (title == nullptr) return;
     }
     const std::string* url = link_url(object);
@@ -123,7 +114,7 @@ std::optional<std::string> json_value_url(const json& value) {
         return std::nullopt;
     }
     if (value.is_object()) {
-        if (const std::string* url = string_member(value, "url")) return *url;
+        if (const std::string* url = json_string_member(value, "url")) return *url;
     }
     return std::nullopt;
 }
