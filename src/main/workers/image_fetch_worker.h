@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/channel.h"
+
+// One answer of the image channel. `page_url` is the address the page was requested under, so a
+// picture is only ever applied to the page it was fetched for.
+struct ImageResult {
+    std::size_t block_index = 0;
+    std::optional<std::string> path;  // cached image file; none when the picture was not fetched
+    std::string page_url;
+    bool operator==(const ImageResult&) const = default;
+};
+
+// "/tmp/qx_img_{hash:016x}.{png|webp|jpg}" for an image address.
+std::string image_cache_path(std::string_view url);
+
+// Thread body: fetches one picture into the cache (or reuses it) and sends exactly one result.
+void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url,
+                        Sender<ImageResult> sender);
