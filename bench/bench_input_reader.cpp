@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "main/input/input_devices.h"
+#include "support/input_record_bytes.h"
 
 namespace {
-
-std::string record(std::size_t size, std::uint16_t type, std::uint16_t code, std::int32_t value) {
-    std::string r(size, '\0');
-    std::memcpy(r.data() + size - 8, &type, 2);
-    std::memcpy(r.data() + size - 6, &code, 2);
-    std::memcpy(r.data() + size - 4, &value, 4);
-    return r;
-}
 
 // One full read (16 records) as a stick being moved with a button press among the sync records:
 // what a busy device hands over in one pass.
@@ -25,10 +18,10 @@ std::string busy_read(std::size_t size) {
     std::string bytes;
     for (int i = 0; bytes.size() < 16 * size; ++i) {
         switch (i % 4) {
-            case 0: bytes += record(size, 3, 0, 1000 * i); break;        // stick x
-            case 1: bytes += record(size, 3, 1, -1000 * i); break;       // stick y
-            case 2: bytes += record(size, 1, 305, i % 8 == 2); break;    // A pressed, released
-            default: bytes += record(size, 0, 0, 0); break;              // sync
+            case 0: bytes += input_record_bytes(size, 3, 0, 1000 * i); break;        // stick x
+            case 1: bytes += input_record_bytes(size, 3, 1, -1000 * i); break;       // stick y
+            case 2: bytes += input_record_bytes(size, 1, 305, i % 8 == 2); break;    // A pressed, released
+            default: bytes += input_record_bytes(size, 0, 0, 0); break;              // sync
         }
     }
     return bytes;

@@ -16,19 +16,11 @@
 
 #include "main/input/input_devices.h"
 #include "support/fake_curl.h"
+#include "support/input_record_bytes.h"
 
 namespace {
 
 constexpr std::uint16_t KEY = 1, ABS = 3;
-
-// One kernel record of the given size; the time stamp is filled with junk the reader must skip.
-std::string record(std::size_t size, std::uint16_t type, std::uint16_t code, std::int32_t value) {
-    std::string r(size, '\xA5');
-    std::memcpy(r.data() + size - 8, &type, 2);
-    std::memcpy(r.data() + size - 6, &code, 2);
-    std::memcpy(r.data() + size - 4, &value, 4);
-    return r;
-}
 
 // FIFOs standing for event devices in a temporary folder, with the test holding the write ends.
 class FakeDevices {
@@ -83,7 +75,7 @@ protected:
     }
     std::size_t size() const { return GetParam(); }
     std::string rec(std::uint16_t type, std::uint16_t code, std::int32_t value) const {
-        return record(size(), type, code, value);
+        return input_record_bytes(size(), type, code, value);
     }
     Outcome feed(const std::string& bytes) {
         if (!bytes.empty()) fake_.write_bytes(0, bytes);
@@ -286,20 +278,20 @@ TEST(InputReaderDevices, OpensPresentDevicesInNumberOrderAndReadsThemInThatOrder
     EXPECT_EQ(devices.buffer.size(), 384u);
     fake.connect(0);
     fake.connect(3);
-    fake.write_bytes(3, record(24, KEY, 305, 1));
-    fake.write_bytes(0, record(24, KEY, 304, 1));
+    fake.write_bytes(3, input_record_bytes(24, KEY, 305, 1));
+    fake.write_bytes(0, input_record_bytes(24, KEY, 304, 1));
     auto [tx, rx] = make_channel<Button>();
     InputState state;
     EXPECT_TRUE(read_input_pass(devices, state, tx));
     EXPECT_EQ(drain(rx), (std::vector<Button>{Button::B, Button::A}));
     // One hat edge for all devices: the second device's repeat of -1 is no new press.
-    fake.write_bytes(0, record(24, ABS, 17, -1));
-    fake.write_bytes(3, record(24, ABS, 17, -1));
+    fake.write_bytes(0, input_record_bytes(24, ABS, 17, -1));
+    fake.write_bytes(3, input_record_bytes(24, ABS, 17, -1));
     EXPECT_TRUE(read_input_pass(devices, state, tx));
     EXPECT_EQ(drain(rx), std::vector<Button>{Button::Up});
     // An unplugged device does not stop the others.
     fake.unplug(0);
-    fake.write_bytes(3, record(24, KEY, 14, 1));
+    fake.write_bytes(3, input_record_bytes(24, KEY, 14, 1));
     EXPECT_TRUE(read_input_pass(devices, state, tx));
     EXPECT_EQ(drain(rx), std::vector<Button>{Button::Backspace});
 }
@@ -341,7 +333,7 @@ TEST(InputReaderDevices, TheLoopReadsRecordsThatArriveAfterIdlePasses) {
     }
     ASSERT_GE(writer, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a few idle passes
-    const std::string bytes = record(24, KEY, 316, 1) + record(24, ABS, 0, -7);
+    const std::string bytes = input_record_bytes(24, KEY, 316, 1) + input_record_bytes(24, ABS, 0, -7);
     ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     std::vector<Button> got;
     for (int i = 0; i < 500 && got.empty(); ++i) {
