@@ -324,7 +324,7 @@ TEST(InputReaderDevices, TheLoopReadsRecordsThatArriveAfterIdlePasses) {
     InputState state;
     std::atomic<bool> stop{false};
     testing::internal::CaptureStderr();
-    std::thread reader([&] { run_input_reader(tx, state, 24, fake.folder(), stop); });
+    std::thread reader([&, sender = tx] { run_input_reader(sender, state, 24, fake.folder(), stop); });
     // The FIFO's write end opens once the reader holds the read end.
     int writer = -1;
     for (int i = 0; i < 500 && writer < 0; ++i) {
