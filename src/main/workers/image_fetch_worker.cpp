@@ -43,6 +43,7 @@ std::optional<std::string> make_temporary(const std::string& path) {
     return name;
 }
 
+// "--fail": an HTTP error answer is a failed fetch, never a body to keep as the picture.
 bool run_curl(const std::string& url_argument, const std::string& output) {
     const auto status = run_status(curl_command({"-k", "-sL", "--fail", "-m", "3", "--max-filesize", "2500000",
                                                  "-o", output, "-A", BROWSER_USER_AGENT, url_argument}));
