@@ -1,0 +1,38 @@
+#include "main/files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+std::string parent_folder(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int make_folders(const std::string& path) {
+    if (path.empty()) return 0;
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = path.find('/', end + 1);
+        const std::string step = path.substr(0, end);
+        if (mkdir(step.c_str(), 0777) == 0) continue;
+        const int error = errno;
+        if (error != EEXIST) return error;
+        if (!is_folder(step)) return ENOTDIR;
+    }
+    return 0;
+}
+
+std::optional<std::uint64_t> file_size(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
