@@ -43,8 +43,9 @@ int make_folders(const std::string& path) {
 }
 
 std::optional<std::uint64_t> file_size(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    // The 64-bit call, so files beyond 2 GB still have a size on 32-bit ARM.
+    struct stat64 st;
+    if (stat64(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
 }
 

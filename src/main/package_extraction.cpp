@@ -87,7 +87,7 @@ Error stage_file(Extraction& x, const ZipEntry& entry, const std::string& path) 
     const std::string staged = folder_join(x.staging, path);
     if (const int error = make_folders(parent_folder(staged))) return folder_error(error);
     unlink(staged.c_str());  // the same name twice: the later entry wins
-    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_LARGEFILE, 0666);
     if (fd < 0) return "Lỗi tạo tệp " + out + ": " + os_error_text(errno);
     Error error = copy_entry_data(x.archive, fd);
     if (!error) set_permissions(fd, entry, path);

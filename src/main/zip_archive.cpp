@@ -40,6 +40,7 @@ struct Fields {
     std::size_t at = 0;
     bool short_read = false;
 
+    // A field of 1 to 8 bytes.
     std::uint64_t take(std::size_t width) {
         if (bytes.size() - std::min(at, bytes.size()) < width) {
             short_read = true;
@@ -114,7 +115,7 @@ struct ZipArchive::State {
         std::string out(n, '\0');
         std::size_t done = 0;
         while (done < n) {
-            const ssize_t got = pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
+            const ssize_t got = pread64(fd, out.data() + done, n - done, static_cast<off64_t>(offset + done));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return Result<std::string>::fail(os_error_text(errno));
             if (got == 0) return Result<std::string>::fail(invalid("unexpected end of file"));
@@ -178,7 +179,7 @@ Result<Directory> ZipArchive::State::find_directory() const {
         if (!record) return R::fail(record.error);
         Fields z{*record};
         if (z.take(4) != ZIP64_END_RECORD) return R::fail(invalid("invalid ZIP64 end of central directory record"));
-        z.take(8 + 2 + 2);
+        z.take_bytes(8 + 2 + 2);  // record size, versions
         if (z.take(4) != 0 || z.take(4) != 0) return R::fail(unsupported("support for multi-disk files is not implemented"));
         z.take(8);
         return R::ok(Directory{z.take(8), z.take(8), z.take(8)});
@@ -206,7 +207,7 @@ std::optional<std::string> ZipArchive::State::read_directory(const Directory& di
         e.compressed = f.take(4);
         e.uncompressed = f.take(4);
         const auto name_size = f.take(2), extra_size = f.take(2), comment_size = f.take(2);
-        f.take(2 + 2);
+        f.take_bytes(2 + 2);  // disk, internal attributes
         e.external = static_cast<std::uint32_t>(f.take(4));
         e.local_offset = f.take(4);
         e.stored_name = std::string(f.take_bytes(name_size));
@@ -221,9 +222,9 @@ std::optional<std::string> ZipArchive::State::read_directory(const Directory& di
 
 Result<ZipArchive> ZipArchive::open(const std::string& path) {
     auto state = std::make_unique<State>();
-    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (state->fd < 0 || fstat(state->fd, &st) != 0) return Result<ZipArchive>::fail(os_error_text(errno));
+    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+    struct stat64 st;  // 64-bit sizes on 32-bit ARM too
+    if (state->fd < 0 || fstat64(state->fd, &st) != 0) return Result<ZipArchive>::fail(os_error_text(errno));
     state->file_size = static_cast<std::uint64_t>(st.st_size);
     const auto directory = state->find_directory();
     if (!directory) return Result<ZipArchive>::fail(directory.error);
@@ -252,7 +253,7 @@ Result<ZipEntry> ZipArchive::entry(std::size_t index) {
     if (!header) return Result<ZipEntry>::fail(header.error);
     Fields f{*header};
     if (f.take(4) != LOCAL_HEADER) return Result<ZipEntry>::fail(invalid("invalid local file header"));
-    f.take(22);
+    f.take_bytes(22);  // up to the name and extra lengths
     const std::uint64_t name_size = f.take(2), extra_size = f.take(2);
     if (e.method == METHOD_DEFLATE) {
         if (inflateInit2(&s.stream, -MAX_WBITS) != Z_OK) return Result<ZipEntry>::fail("out of memory");
