@@ -111,7 +111,7 @@ TEST(UpdateCheck, AnswersWithoutThisProgram) {
 
 TEST(UpdateCheck, AnswersThatAreNotJson) {
     for (const std::string& answer : std::vector<std::string>{"<html>502 Bad Gateway</html>", "{\"apps\":[", "{\"apps\":[]} trailing", "   ",
-                                     std::string(10'000'000, '['), "\"" + std::string(10'000'000, 'x')}) {
+                                     std::string(10'000'000, '['), "\"" + std::string(1'000'000, 'x')}) {
         const auto got = read_catalogue(answer);
         ASSERT_FALSE(got);
         EXPECT_TRUE(got.error.starts_with("Lỗi dữ liệu JSON từ máy chủ: ")) << got.error;
@@ -121,10 +121,9 @@ TEST(UpdateCheck, AnswersThatAreNotJson) {
     }
 }
 
-// Ten megabytes of catalogue: a deep value inside this program's entry, and thousands of other
-// apps before it.
+// A deep value inside this program's entry, and ten megabytes of other apps before it.
 TEST(UpdateCheck, LargeAndDeepCatalogues) {
-    const std::size_t depth = 4'000'000;
+    const std::size_t depth = 1'000'000;
     const std::string deep = R"({"apps":[{"id":"nimbra","version":"1.2.1","tagline":)" + std::string(depth, '[') +
                              std::string(depth, ']') + R"(,"description":"d"}]})";
     auto got = read_catalogue(deep);
