@@ -19,6 +19,7 @@
 #include "main/input_state.h"
 #include "main/options.h"
 #include "main/screenshot.h"
+#include "main/startup_actions.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/headlines.h"
 
@@ -78,12 +79,13 @@ void apply_options(const Options& options, AppState& app, Canvas& canvas) {
     }
     if (options.downloads) app.screen = Screen::Downloads;
     if (options.tools) app.menu_open = true;
+    if (options.check_update) apply_check_update(app);
     if (options.cursor) {
         app.cursor_mode = true;
         app.cursor_x = 180.0f;
         app.cursor_y = 200.0f;
     }
-    if (options.url) open_start_page(app, canvas, *options.url);
+    if (options.url && !intercept_start_download(app, *options.url)) open_start_page(app, canvas, *options.url);
 }
 
 // Everything that draws on the screen; returns before the screen itself is closed.

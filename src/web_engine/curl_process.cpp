@@ -160,3 +160,5 @@ std::optional<std::string> curl_url_argument(std::string_view address) {
     }
     return out;
 }
+
+std::string refused_address_text(std::string_view address) { return "refused address: " + std::string(address); }

@@ -43,3 +43,6 @@ std::vector<std::string> curl_command(std::vector<std::string> args);
 // running curl. Otherwise curl's globbing characters "[]{}" are percent-encoded (brackets around
 // an IPv6 host excepted), so "[1-2000]" or "{a,b}" in an address stays one request.
 std::optional<std::string> curl_url_argument(std::string_view address);
+
+// The failure text of a request whose address `curl_url_argument` refused.
+std::string refused_address_text(std::string_view address);

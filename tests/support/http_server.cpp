@@ -27,7 +27,7 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 }  // namespace
 
-LocalHttpServer::LocalHttpServer(const std::string& root) {
+LocalHttpServer::LocalHttpServer(const std::string& root, bool download_paths) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -36,6 +36,10 @@ LocalHttpServer::LocalHttpServer(const std::string& root) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> argv = {"python3", "-u", "-m", "http.server", "0",
                                      "--bind", "127.0.0.1", "--directory", root};
+    if (download_paths) {
+        argv.erase(argv.begin() + 2, argv.begin() + 4);
+        argv.insert(argv.begin() + 2, std::string(NIMBRA_TEST_SUPPORT_DIR) + "/download_server.py");
+    }
     auto args = c_strings(argv);
     if (posix_spawnp(&pid_, "python3", &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);

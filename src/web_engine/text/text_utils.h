@@ -20,3 +20,6 @@ std::string resolve_url(std::string_view href, std::string_view base);
 std::string body_text(std::string_view raw);
 // "12.3 MB" style sizes.
 std::string format_file_size(std::uint64_t bytes);
+// An unsigned decimal number: ASCII digits after at most one '+', nothing else; none when it
+// does not fit in 64 bits.
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
