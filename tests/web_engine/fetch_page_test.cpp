@@ -84,7 +84,7 @@ std::string rss_item(const std::string& title, const std::string& link, const st
 }
 
 std::vector<std::string> bing_call(const std::string& encoded_query) {
-    return {"-sL", "-m", "8", "-A", BROWSER_USER_AGENT,
+    return {"-k", "-sL", "-m", "8", "-A", BROWSER_USER_AGENT,
             "https://www.bing.com/news/search?q=" + encoded_query + "&format=rss"};
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 std::vector<std::string> page_call(const std::string& address) {
-    return {"-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip", address};
+    return {"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip", address};
 }
 
 std::string json_ld_script(const std::string& json) {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "web_engine/readers/article_reader.h"
-#include "web_engine/curl_process.h"
+#include "web_engine/curl_fetch.h"
 #include "web_engine/error_page.h"
 #include "web_engine/text/html_search.h"
 #include "web_engine/readers/listing_extractor.h"
@@ -152,8 +152,8 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
 
 Page fetch_html_page(std::string_view url) {
     const std::string address = page_address(url);
-    const auto run = run_capture(curl_command(
-        {"-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip", address}));
+    const auto run =
+        capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"}, address);
     if (!run) return error_page(url);
     const std::string site = site_of(address);
     const std::string body = body_text(run->output);
