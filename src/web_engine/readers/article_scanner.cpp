@@ -13,6 +13,11 @@ namespace {
 
 constexpr std::array<std::string_view, 10> SKIPPED_ELEMENTS = {
     "nav", "svg", "form", "style", "aside", "script", "header", "footer", "iframe", "noscript"};
+// Inline formatting and links sit inside words ("priva<em>t</em>e", "19<sup>th</sup>"), so
+// they add no space; every other tag ends a word.
+constexpr std::array<std::string_view, 26> INLINE_ELEMENTS = {
+    "a", "abbr", "b", "bdi", "bdo", "cite", "code", "data", "dfn", "em", "font", "i", "kbd",
+    "mark", "q", "s", "samp", "small", "span", "strong", "sub", "sup", "time", "u", "var", "wbr"};
 constexpr std::array<std::string_view, 4> IMAGE_SOURCE_ATTRIBUTES = {"data-src=", "data-original=",
                                                                      "data-srcset=", "src="};
 constexpr std::array<std::string_view, 4> IMAGE_EXTENSIONS = {".jpg", ".jpeg", ".png", ".webp"};
@@ -36,6 +41,14 @@ template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
     for (const auto word : words) {
         if (text.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+    for (const auto candidate : names) {
+        if (name == candidate) return true;
     }
     return false;
 }
@@ -99,8 +112,7 @@ void Scanner::handle_tag() {
     const std::string lowered = lower_text(word);
     const std::string_view name = lowered;  // compared by length first, unlike a std::string
 
-    bool skipped_name = false;
-    for (const auto skipped : SKIPPED_ELEMENTS) skipped_name = skipped_name || name == skipped;
+    const bool skipped_name = is_one_of(name, SKIPPED_ELEMENTS);
     if (skipped_name) {
         if (closing) {
             if (skip_depth > 0 && --skip_depth > 0) return;
@@ -125,7 +137,7 @@ void Scanner::handle_tag() {
     } else if (name == "div") {
         if (closing && !any_flag()) text_end();
     }
-    // Every tag separates words, inline tags included.
+    if (is_one_of(name, INLINE_ELEMENTS)) return;
     if (!text_buffer.empty() && text_buffer.back() != ' ') add_text(" ");
 }
 
