@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "web_engine/readers/article_reader.h"
+#include "web_engine/readers/article_scanner.h"
+#include "web_engine/json_members.h"
 #include "web_engine/curl_fetch.h"
 #include "web_engine/error_page.h"
 #include "web_engine/text/html_search.h"
@@ -70,10 +72,7 @@ std::optional<nlohmann::json> first_json_ld(std::string_view body) {
     if (gt == std::string_view::npos) return std::nullopt;
     const std::size_t close = body.find("</script>", gt + 1);
     if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view text = trim_unicode_space(body.substr(gt + 1, close - gt - 1));
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    return doc;
+    return parse_json_bounded(trim_unicode_space(body.substr(gt + 1, close - gt - 1)));
 }
 
 std::size_t count_occurrences(std::string_view text, std::string_view part) {
@@ -136,14 +135,21 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
     page.blocks.push_back(text_block(BlockKind::Meta, "Bài viết • " + page.site));
     std::optional<std::string> image;
     if (const auto it = doc->find("image"); it != doc->end()) image = json_value_url(*it);
-    if (!image) image = find_lead_image(body, page_url);
+    if (image) {
+        image = resolve_url(*image, page_url);  // stored addresses may be relative to the page
+    } else {
+        image = find_lead_image(body, page_url);
+    }
     if (image) {
         page.blocks.push_back(image_block("Ảnh tiêu điểm • " + page.title, std::move(*image)));
     }
+    // Bodies are stored with character references ("&nbsp;", "&#8217;"); a body of endless short
+    // lines stops where the article reader would.
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && page.blocks.size() <= ARTICLE_BLOCK_LIMIT) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view piece = trim_unicode_space(std::string_view(text).substr(start, end - start));
+        const std::string decoded = decode_character_references(std::string_view(text).substr(start, end - start));
+        const std::string_view piece = trim_unicode_space(decoded);
         if (!piece.empty()) page.blocks.push_back(text_block(BlockKind::Paragraph, std::string(piece)));
         start = end + 1;
     }

@@ -8,6 +8,8 @@
 
 // Markup-free, entity-decoded, white-space-collapsed text.
 std::string clean_text(std::string_view text);
+// Only the character references ("&amp;", "&#233;") decoded, as clean_text decodes them.
+std::string decode_character_references(std::string_view text);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
 // Text of the first <tag>…</tag> element of an RSS item; none when there is none.
