@@ -217,6 +217,28 @@ TEST(BodyText, GzipAndFallbacks) {
     EXPECT_EQ(body_text(gzip_bytes("bad \xC3")), "bad \xEF\xBF\xBD");
 }
 
+TEST(BodyText, StopsUnpackingAtTheLimitOnACharacterBoundary) {
+    constexpr std::size_t limit = 16u << 20;
+    // A bomb: 40 MB of the same page line packs into a few tens of kilobytes.
+    std::string page = "<p>Tiếng Việt có dấu ệ</p>\n";
+    while (page.size() < 20u << 20) page += page;
+    const std::string unpacked = body_text(gzip_bytes(page));
+    ASSERT_LE(unpacked.size(), limit);
+    EXPECT_GT(unpacked.size(), limit - 4);
+    EXPECT_TRUE(page.starts_with(unpacked));  // cut, not replaced by the raw bytes
+    EXPECT_TRUE(is_valid_utf8(unpacked));
+
+    // A plain answer cut at the limit inside a character drops that character.
+    for (const std::string tail : {"\xE1\xBB", "\xE1", "\xF0\x9F\x98", "\xC3"}) {
+        std::string raw(limit - tail.size(), 'a');
+        raw += tail;
+        EXPECT_TRUE(body_text(raw) == std::string(limit - tail.size(), 'a')) << tail.size();
+    }
+    std::string whole(limit - 3, 'a');
+    whole += "ệ";
+    EXPECT_TRUE(body_text(whole) == whole);
+}
+
 TEST(FormatFileSize, Thresholds) {
     const std::pair<std::uint64_t, std::string> cases[] = {
         {0, "0 B"},

@@ -158,11 +158,14 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
 
 Page fetch_html_page(std::string_view url) {
     const std::string address = page_address(url);
-    const auto run =
-        capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"}, address);
-    if (!run) return error_page(url);
+    std::string body;
+    {  // the raw answer goes as soon as it is read: it may be as large as the page
+        const auto run =
+            capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"}, address);
+        if (!run) return error_page(url);
+        body = body_text(run->output);
+    }
     const std::string site = site_of(address);
-    const std::string body = body_text(run->output);
     if (trim_unicode_space(body).empty()) return error_page(url);
     if (auto page = page_data_page(body, address, site)) return std::move(*page);
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);
