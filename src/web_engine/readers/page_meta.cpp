@@ -122,14 +122,24 @@ bool has_site_name(std::string_view suffix, std::string_view site) {
 
 std::optional<std::string> meta_content(std::string_view html, const std::vector<std::string>& keys) {
     const std::string folded = fold_ascii(html);
+    return meta_content(FoldedText{html, folded}, keys);
+}
+
+std::optional<std::string> meta_content(const FoldedText& page, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
-        if (auto value = meta_content_for_key(html, folded, fold_ascii(key))) return value;
+        if (auto value = meta_content_for_key(page.text, page.folded, fold_ascii(key))) return value;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> find_lead_image(std::string_view html, std::string_view page_url) {
     const std::string folded = fold_ascii(html);
+    return find_lead_image(FoldedText{html, folded}, page_url);
+}
+
+std::optional<std::string> find_lead_image(const FoldedText& page, std::string_view page_url) {
+    const std::string_view html = page.text;
+    const std::string_view folded = page.folded;
     for (const std::string_view key : LEAD_IMAGE_KEYS) {
         const std::size_t at = folded.find(key);
         if (at == NOT_FOUND) continue;

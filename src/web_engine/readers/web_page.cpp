@@ -83,13 +83,6 @@ std::size_t count_occurrences(std::string_view text, std::string_view part) {
     return count;
 }
 
-bool contains_any(std::string_view text, const auto& markers) {
-    for (const std::string_view marker : markers) {
-        if (find_from(text, marker) != NOT_FOUND) return true;
-    }
-    return false;
-}
-
 bool has_paragraph_article(std::string_view lowered) {
     const std::size_t open = find_from(lowered, "<article");
     if (open == NOT_FOUND) return false;
@@ -98,10 +91,16 @@ bool has_paragraph_article(std::string_view lowered) {
     return count_occurrences(lowered.substr(open, close - open), "<p") > 2;
 }
 
-Page extracted_page(std::string_view body, const std::string& address, const std::string& site) {
+bool article_signs_in(std::string_view lowered) {
+    return first_listed_marker(lowered, ARTICLE_HINT_MARKERS) || has_paragraph_article(lowered) ||
+           first_listed_marker(lowered, OG_ARTICLE_MARKERS);
+}
+
+// Takes the body and its folded copy: the article reader works in them in place.
+Page extracted_page(std::string& body, std::string& folded, const std::string& address, const std::string& site) {
     std::optional<ArticleContent> content;
-    if (!has_article_signs(body)) content = listing_extractor(body, site, address);
-    if (!content) content = article_reader(body, site, address);
+    if (!article_signs_in(folded)) content = listing_extractor(body, site, address);
+    if (!content) content = article_reader_in_place(body, folded, site, address);
     Page page;
     page.title = std::move(content->title);
     page.url = address;
@@ -112,11 +111,7 @@ Page extracted_page(std::string_view body, const std::string& address, const std
 
 }  // namespace
 
-bool has_article_signs(std::string_view body) {
-    const std::string lowered = fold_ascii(body);
-    return contains_any(lowered, ARTICLE_HINT_MARKERS) || has_paragraph_article(lowered) ||
-           contains_any(lowered, OG_ARTICLE_MARKERS);
-}
+bool has_article_signs(std::string_view body) { return article_signs_in(fold_ascii(body)); }
 
 std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
     const auto doc = first_json_ld(body);
@@ -156,18 +151,24 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
     return page;
 }
 
-Page fetch_html_page(std::string_view url) {
+Page read_html_page(std::string body, std::string_view url) {
     const std::string address = page_address(url);
-    std::string body;
-    {  // the raw answer goes as soon as it is read: it may be as large as the page
-        const auto run =
-            capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"}, address);
-        if (!run) return error_page(url);
-        body = body_text(run->output);
-    }
     const std::string site = site_of(address);
     if (trim_unicode_space(body).empty()) return error_page(url);
     if (auto page = page_data_page(body, address, site)) return std::move(*page);
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);
-    return extracted_page(body, address, site);
+    // Every case-blind search below reads this one folded copy.
+    std::string folded = fold_ascii(body);
+    return extracted_page(body, folded, address, site);
+}
+
+Page fetch_html_page(std::string_view url) {
+    std::string body;
+    {  // the raw answer goes as soon as it is read: it may be as large as the page
+        const auto run = capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"},
+                                     page_address(url));
+        if (!run) return error_page(url);
+        body = body_text(run->output);
+    }
+    return read_html_page(std::move(body), url);
 }
