@@ -7,6 +7,7 @@
 #include "web_engine/json_members.h"
 #include "web_engine/page_blocks.h"
 #include "web_engine/readers/page_meta.h"
+#include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
@@ -21,11 +22,11 @@ constexpr std::size_t HEADING_LINE_LIMIT = 80;
 
 // The text of the page-data script; none when the script or its end is missing.
 std::optional<std::string_view> script_text(std::string_view body) {
-    const std::size_t marker = body.find(SCRIPT_MARKER);
+    const std::size_t marker = find_from(body, SCRIPT_MARKER);
     if (marker == std::string_view::npos) return std::nullopt;
     const std::size_t open_end = body.find('>', marker);
     if (open_end == std::string_view::npos) return std::nullopt;
-    const std::size_t close = body.find("</script>", open_end + 1);
+    const std::size_t close = find_from(body, "</script>", open_end + 1);
     if (close == std::string_view::npos) return std::nullopt;
     return trim_unicode_space(body.substr(open_end + 1, close - open_end - 1));
 }

@@ -66,11 +66,11 @@ std::optional<std::string> json_ld_title(const nlohmann::json& doc) {
 }
 
 std::optional<nlohmann::json> first_json_ld(std::string_view body) {
-    const std::size_t marker = body.find(R"(type="application/ld+json")");
+    const std::size_t marker = find_from(body, R"(type="application/ld+json")");
     if (marker == std::string_view::npos) return std::nullopt;
     const std::size_t gt = body.find('>', marker);
     if (gt == std::string_view::npos) return std::nullopt;
-    const std::size_t close = body.find("</script>", gt + 1);
+    const std::size_t close = find_from(body, "</script>", gt + 1);
     if (close == std::string_view::npos) return std::nullopt;
     return parse_json_bounded(trim_unicode_space(body.substr(gt + 1, close - gt - 1)));
 }
