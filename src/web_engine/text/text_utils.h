@@ -8,8 +8,12 @@
 
 // Markup-free, entity-decoded, white-space-collapsed text.
 std::string clean_text(std::string_view text);
+// Only the character references ("&amp;", "&#233;") decoded, as clean_text decodes them.
+std::string decode_character_references(std::string_view text);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
+// The same for a page and its ASCII-folded copy together, in place: the two stay aligned.
+void strip_scripts_styles_in_place(std::string& text, std::string& folded);
 // Text of the first <tag>…</tag> element of an RSS item; none when there is none.
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag);
 std::string url_decode(std::string_view text);
