@@ -48,14 +48,13 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
 }
 
 // Coverage blended into the back buffer, clipped once per glyph rather than per pixel.
-void blit_glyph(Framebuffer& fb, const GlyphBitmap& glyph, std::int64_t left, std::int64_t top,
-                std::uint32_t color) {
+void blit_glyph(Framebuffer& fb, const DrawBounds& bounds, const GlyphBitmap& glyph, std::int64_t left,
+                std::int64_t top, std::uint32_t color) {
     const auto gw = static_cast<std::int64_t>(glyph.width);
     const auto gh = static_cast<std::int64_t>(glyph.height);
     const auto fw = static_cast<std::int64_t>(fb.width);
-    const auto fh = static_cast<std::int64_t>(fb.height);
-    const std::int64_t k0 = std::max<std::int64_t>(0, -left), k1 = std::min(gw, fw - left);
-    const std::int64_t r0 = std::max<std::int64_t>(0, -top), r1 = std::min(gh, fh - top);
+    const std::int64_t k0 = std::max<std::int64_t>(0, bounds.x0 - left), k1 = std::min(gw, bounds.x1 - left);
+    const std::int64_t r0 = std::max<std::int64_t>(0, bounds.y0 - top), r1 = std::min(gh, bounds.y1 - top);
     if (k0 >= k1 || r0 >= r1) return;
     const std::uint32_t solid = color | 0xFF000000u;
     // Row pointers start at the first visible column: one left of the buffer would be undefined.
@@ -97,6 +96,8 @@ std::int32_t text_width(const Canvas& canvas, std::string_view text, float px) {
 
 void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32_t top, std::uint32_t color,
                float px) {
+    const DrawBounds bounds = draw_bounds(canvas.framebuffer);
+    if (bounds.empty()) return;  // hidden: nothing to write, and no glyph is needed yet
     const Font& font = canvas.font;
     const float ascent = font.ascent ? static_cast<float>(*font.ascent) * font_scale_for(font, px) : 0.8f * px;
     const std::uint32_t size_key = glyph_size_key(px);
@@ -108,7 +109,7 @@ void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32
         if (it == canvas.glyph_cache.end()) it = canvas.glyph_cache.emplace(key, rasterise(font, code, px, ascent)).first;
         const GlyphBitmap& glyph = it->second;
         if (glyph.width > 0 && glyph.height > 0) {
-            blit_glyph(canvas.framebuffer, glyph, pen + glyph.xmin, std::int64_t{top} + glyph.y_offset, color);
+            blit_glyph(canvas.framebuffer, bounds, glyph, pen + glyph.xmin, std::int64_t{top} + glyph.y_offset, color);
         }
         pen += glyph.advance;
     }

@@ -39,12 +39,11 @@ void draw_icon_disc(Framebuffer& fb, std::int32_t cx, std::int32_t cy, const Hom
 
 // A thin lighter arc along the disc's upper rim, one pixel per column.
 void draw_disc_highlight(Framebuffer& fb, std::int32_t cx, std::int32_t tile_y) {
-    const std::int32_t w = static_cast<std::int32_t>(fb.width);
-    const std::int32_t h = static_cast<std::int32_t>(fb.height);
+    const DrawBounds bounds = draw_bounds(fb);
     for (std::int32_t dx = -16; dx <= 16; ++dx) {
         const std::int32_t px = cx + dx;
         const std::int32_t py = tile_y + 37 - static_cast<std::int32_t>(std::sqrt(static_cast<float>(324 - dx * dx)));
-        if (px < 0 || px >= w || py < 0 || py >= h) continue;
+        if (!bounds.holds(px, py)) continue;
         std::uint32_t& pixel = fb.back[static_cast<std::size_t>(py) * fb.width + static_cast<std::size_t>(px)];
         std::uint32_t out = 0xFF000000u;
         for (int shift : {16, 8, 0}) out |= ((175 * channel(pixel, shift) + 20400) / 255) << shift;

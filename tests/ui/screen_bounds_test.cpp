@@ -1,0 +1,144 @@
+// What one element draws stays inside its own box: page lines between the separator and the
+// footer, the address inside the URL box, a link row's text inside its row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame_fixture.h"
+
+namespace {
+
+constexpr std::uint32_t RED = 0xFFFF0000;
+constexpr std::int32_t SCROLL = 500;
+const std::string PICTURE = "/tmp/screen-bounds-picture.png";
+
+struct Size {
+    std::int32_t w, h;
+};
+constexpr Size SIZES[] = {{1280, 720}, {1024, 768}};
+
+// A line whose screen top (with the page scrolled by SCROLL) is `top`.
+DisplayLine line_at(std::int32_t top, std::int32_t height, std::uint8_t kind) {
+    DisplayLine line;
+    line.text = "Dòng chữ bị cắt ngang gyp";
+    line.y = top - 110 + SCROLL;
+    line.height = height;
+    line.font_size = 30.0f;
+    line.color = 0xFFE2E8F0;
+    line.kind = kind;
+    return line;
+}
+
+DisplayLine picture_at(std::int32_t top) {
+    DisplayLine line = line_at(top, 316, 6);
+    line.has_image = true;
+    line.image_path = PICTURE;
+    line.text = "Chú thích ảnh";
+    return line;
+}
+
+DisplayLine link_at(std::int32_t top, std::string text = "Liên kết bị cuộn qua") {
+    DisplayLine line = line_at(top, 36, 4);
+    line.text = std::move(text);
+    line.is_link = true;
+    line.link = "https://example.com/link";
+    line.font_size = 15.0f;
+    return line;
+}
+
+// The page screen with the given lines, scrolled by SCROLL, a red 600 x 300 picture in the cache.
+struct PageFrame : FrameScreen {
+    PageFrame(Size size, std::vector<DisplayLine> lines)
+        : FrameScreen(static_cast<std::size_t>(size.w), static_cast<std::size_t>(size.h)) {
+        Page page;
+        page.url = "https://example.com/page";
+        page.site = "example.com";
+        page.lines = std::move(lines);
+        page.content_height = 4000;
+        page.max_scroll = 3000;
+        page.scroll = SCROLL;
+        app.page = std::move(page);
+        app.history = {"https://example.com/page"};
+        app.screen = Screen::Page;
+        app.cursor_mode = false;
+        CanvasImage image;
+        image.width = 600;
+        image.height = 300;
+        image.pixels.assign(600 * 300, RED);
+        screen.canvas.image_cache.entries[PICTURE] = image;
+    }
+};
+
+// Rows y0 ..< y1 that differ between two frames of the same size.
+std::vector<std::int32_t> differing_rows(const FrameScreen& a, const FrameScreen& b, std::int32_t y0, std::int32_t y1) {
+    std::vector<std::int32_t> rows;
+    const auto w = static_cast<std::int32_t>(a.screen.fb.width);
+    for (std::int32_t y = y0; y < y1; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            if (a.at(x, y) != b.at(x, y)) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Lines scrolled across the top (over the header, pills and separator) or cut by the footer
+// leave those rows exactly as a page without lines draws them, and still show in between.
+TEST(ScreenBounds, PageLinesStayBetweenSeparatorAndFooter) {
+    struct Case {
+        const char* name;
+        std::vector<DisplayLine> (*lines)(Size);
+        std::int32_t shows_row;  // a row between separator and footer where the lines draw
+    };
+    const Case cases[] = {
+        {"picture over the header", [](Size) { return std::vector{picture_at(20)}; }, 200},
+        {"link row across the separator", [](Size) { return std::vector{link_at(88)}; }, 108},
+        {"text and heading across the separator",
+         [](Size) { return std::vector{line_at(80, 40, 2), line_at(121, 30, 1)}; }, 107},
+        {"placeholder across the footer", [](Size s) { return std::vector{line_at(s.h - 60, 42, 6)}; }, -60},
+        {"text across the footer", [](Size s) { return std::vector{line_at(s.h - 50, 40, 2)}; }, -42},
+        {"picture across the footer", [](Size s) { return std::vector{picture_at(s.h - 120)}; }, -50},
+    };
+    for (const Size size : SIZES) {
+        PageFrame bare(size, {});
+        bare.render();
+        for (const Case& c : cases) {
+            PageFrame frame(size, c.lines(size));
+            frame.render();
+            const std::string where = std::string(c.name) + " at " + std::to_string(size.w);
+            EXPECT_EQ(differing_rows(bare, frame, 0, 107), std::vector<std::int32_t>{}) << where;
+            EXPECT_EQ(differing_rows(bare, frame, size.h - 40, size.h), std::vector<std::int32_t>{}) << where;
+            const std::int32_t shows = c.shows_row < 0 ? size.h + c.shows_row : c.shows_row;
+            EXPECT_EQ(differing_rows(bare, frame, shows, shows + 1), std::vector<std::int32_t>{shows}) << where;
+        }
+    }
+}
+
+// A link row hidden under the pills or the footer is not what the cursor points at there.
+TEST(ScreenBounds, HiddenPartOfALineIsNotPointedAt) {
+    for (const Size size : SIZES) {
+        struct Case {
+            std::int32_t link_top, cy;
+            bool link;
+        };
+        const Case cases[] = {{80, 80, false}, {80, 107, true}, {size.h - 50, size.h - 40, false},
+                              {size.h - 50, size.h - 41, true}};
+        for (const Case& c : cases) {
+            PageFrame frame(size, {link_at(c.link_top)});
+            frame.cursor_at(60, static_cast<float>(c.cy));
+            frame.render();
+            ASSERT_EQ(frame.app.link_rects.size(), 1u);
+            const bool on_link = frame.app.hovered && frame.app.hovered->kind == HitKind::Link;
+            EXPECT_EQ(on_link, c.link) << size.w << " " << c.link_top << " " << c.cy;
+            if (c.cy == 80) {
+                ASSERT_TRUE(frame.app.hovered);
+                EXPECT_EQ(frame.app.hovered->kind, HitKind::BackButton);
+            }
+        }
+    }
+}
+
+}  // namespace
