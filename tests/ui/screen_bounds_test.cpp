@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
+#include "ui/header.h"
 
 namespace {
 
@@ -136,6 +137,40 @@ TEST(ScreenBounds, HiddenPartOfALineIsNotPointedAt) {
             if (c.cy == 80) {
                 ASSERT_TRUE(frame.app.hovered);
                 EXPECT_EQ(frame.app.hovered->kind, HitKind::BackButton);
+            }
+        }
+    }
+}
+
+// The address is cut at the URL box's inner edge: outside the box the header is the same for a
+// short and a 300-character address, idle or hovered, and the long one fills the box to its end.
+TEST(ScreenBounds, AddressStaysInsideTheUrlBox) {
+    const std::string long_url = "https://example.com/" + std::string(280, 'w');
+    for (const Size size : SIZES) {
+        const std::int32_t bw = url_box_width(size.w);
+        for (const bool hovered : {false, true}) {
+            std::vector<std::uint32_t> header[2];
+            for (const std::string& url : {std::string("https://a.vn/"), long_url}) {
+                PageFrame frame(size, {});
+                frame.app.page->url = url;
+                if (hovered) frame.cursor_at(120, 20);
+                frame.render();
+                const auto& px = frame.pixels();
+                header[url == long_url].assign(px.begin(), px.begin() + size.w * 56);
+                if (url != long_url) continue;
+                // Text ink right up to the box's last inner columns.
+                bool ink = false;
+                for (std::int32_t x = 110 + bw - 12; x < 110 + bw - 2; ++x) {
+                    for (std::int32_t y = 20; y < 36; ++y) ink = ink || frame.at(x, y) == 0xFFF1F5F9u;
+                }
+                EXPECT_TRUE(ink) << size.w << " " << hovered;
+            }
+            for (std::int32_t y = 0; y < 56; ++y) {
+                for (std::int32_t x = 0; x < size.w; ++x) {
+                    if (x >= 110 && x < 110 + bw && y >= 10 && y < 46) continue;
+                    const auto i = static_cast<std::size_t>(y * size.w + x);
+                    ASSERT_EQ(header[0][i], header[1][i]) << size.w << " " << hovered << " at " << x << "," << y;
+                }
             }
         }
     }
