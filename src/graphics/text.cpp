@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "graphics/canvas.h"
+#include "graphics/marks.h"
 #include "graphics/numeric.h"
 #include "graphics/run_hash.h"
 #include "graphics/text.h"
@@ -20,8 +21,12 @@ inline char32_t decode_next(std::string_view s, std::size_t& i) {
 
 float font_scale_for(const Font& font, float px) { return px / static_cast<float>(font.units_per_em); }
 
-std::int32_t advance_pixels(const Font& font, int glyph, float scale) {
-    return truncate_to_i32(static_cast<float>(glyph_advance_units(font, glyph)) * scale);
+// Advance in whole pixels of a character whose glyph index is `glyph`: the glyph's own, or a
+// drawn mark's when the font has no glyph for it.
+std::int32_t advance_pixels(const Font& font, char32_t code, int glyph, float scale) {
+    const int units = glyph == 0 && is_drawn_mark(code) ? drawn_mark_advance_units(font.units_per_em)
+                                                        : glyph_advance_units(font, glyph);
+    return truncate_to_i32(static_cast<float>(units) * scale);
 }
 
 GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
@@ -29,6 +34,9 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
     if (!(px > 0.0f)) return glyph;
     const int index = glyph_index(font, code);
     const float scale = font_scale_for(font, px);
+    if (index == 0 && is_drawn_mark(code)) {
+        return draw_mark_glyph(code, px, ascent, advance_pixels(font, code, index, scale));
+    }
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&font.info, index, scale, scale, &x0, &y0, &x1, &y1);
     const int width = std::max(x1 - x0, 0);
@@ -39,7 +47,7 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
     // The rasteriser measures from the baseline downward; the line is measured from its top.
     const int ymin = -y1;
     glyph.y_offset = round_to_i32(ascent - (static_cast<float>(ymin) + static_cast<float>(height)));
-    glyph.advance = advance_pixels(font, index, scale);
+    glyph.advance = advance_pixels(font, code, index, scale);
     if (width > 0 && height > 0) {
         glyph.coverage.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         stbtt_MakeGlyphBitmap(&font.info, glyph.coverage.data(), width, height, width, scale, scale, index);
@@ -89,7 +97,7 @@ std::int32_t text_width(const Canvas& canvas, std::string_view text, float px) {
         const char32_t code = decode_next(text, i);
         // Wraps like the 32-bit sum it is rather than overflowing undefined.
         sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) +
-                                        static_cast<std::uint32_t>(advance_pixels(font, glyph_index(font, code), scale)));
+                                        static_cast<std::uint32_t>(advance_pixels(font, code, glyph_index(font, code), scale)));
     }
     return sum;
 }
