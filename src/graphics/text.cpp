@@ -21,6 +21,11 @@ inline char32_t decode_next(std::string_view s, std::size_t& i) {
 
 float font_scale_for(const Font& font, float px) { return px / static_cast<float>(font.units_per_em); }
 
+// The baseline's distance below the line's top.
+float ascent_pixels(const Font& font, float px) {
+    return font.ascent ? static_cast<float>(*font.ascent) * font_scale_for(font, px) : 0.8f * px;
+}
+
 // Advance in whole pixels of a character whose glyph index is `glyph`: the glyph's own, or a
 // drawn mark's when the font has no glyph for it.
 std::int32_t advance_pixels(const Font& font, char32_t code, int glyph, float scale) {
@@ -102,12 +107,31 @@ std::int32_t text_width(const Canvas& canvas, std::string_view text, float px) {
     return sum;
 }
 
+std::int32_t text_line_height(const Canvas& canvas, float px) {
+    const Font& font = canvas.font;
+    const float descent = font.ascent ? static_cast<float>(-font.descent) * font_scale_for(font, px) : 0.2f * px;
+    return saturate_to_i32(std::ceil(ascent_pixels(font, px) + descent));
+}
+
+std::string_view text_prefix_within(const Canvas& canvas, std::string_view text, float px, std::int32_t room) {
+    const Font& font = canvas.font;
+    const float scale = font_scale_for(font, px);
+    std::int64_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t code = decode_next(text, i);
+        width += advance_pixels(font, code, glyph_index(font, code), scale);
+        if (width > room) return text.substr(0, start);
+    }
+    return text;
+}
+
 void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32_t top, std::uint32_t color,
                float px) {
     const DrawBounds bounds = draw_bounds(canvas.framebuffer);
     if (bounds.empty()) return;  // hidden: nothing to write, and no glyph is needed yet
     const Font& font = canvas.font;
-    const float ascent = font.ascent ? static_cast<float>(*font.ascent) * font_scale_for(font, px) : 0.8f * px;
+    const float ascent = ascent_pixels(font, px);
     const std::uint32_t size_key = glyph_size_key(px);
     std::int64_t pen = x;
     for (std::size_t i = 0; i < text.size();) {

@@ -8,6 +8,7 @@
 #include "main/app_state.h"
 #include "ui/header.h"
 #include "ui/hover.h"
+#include "ui/shorten_text.h"
 #include "web_engine/text/utf8.h"
 
 namespace {
@@ -117,20 +118,9 @@ void draw_centred(Canvas& canvas, std::string_view text, std::int32_t w, std::in
 }  // namespace
 
 std::string fit_headline(const Canvas& canvas, std::string_view title, std::int32_t room) {
-    constexpr float px = 14.0f;
-    if (text_width(canvas, title, px) <= room) return std::string(title);
-    // Widths add up character by character, so the longest prefix that fits with the ellipsis
-    // is the one a character-by-character cut from the end would stop at.
-    const std::int32_t dots = text_width(canvas, "...", px);
-    std::size_t keep = 0;
-    std::int32_t width = 0;
-    for (std::size_t i = 0; i < title.size();) {
-        const std::size_t start = i;
-        next_code_point(title, i);
-        width += text_width(canvas, title.substr(start, i - start), px);
-        if (width + dots <= room) keep = i;
-    }
-    return std::string(title.substr(0, keep)) + "...";
+    std::string shown;
+    fit_text_into(shown, canvas, title, 14.0f, room);
+    return shown;
 }
 
 void draw_home(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {

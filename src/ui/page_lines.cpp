@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::int32_t ROW_X = 44;
 constexpr std::int32_t LINK_ROW_HEIGHT = 36;
+constexpr std::int32_t LINK_TEXT_X = 72;
+constexpr std::int32_t LINK_TEXT_OFFSET = 9;
+constexpr std::int32_t LINK_TEXT_RIGHT_PAD = 12;
+constexpr std::int32_t LINK_BORDER = 2;  // the highlighted outline's thickness
 constexpr std::int32_t PLACEHOLDER_HEIGHT = 42;
 constexpr std::int32_t PICTURE_RADIUS = 8;
 
@@ -60,6 +64,14 @@ void blit_picture(Framebuffer& fb, const CanvasImage& image, std::int32_t ix, st
     }
 }
 
+// The link text's top: 9 rows into the row, or centred in it when a large reading size would
+// reach the row's bottom border from there.
+std::int32_t link_text_top(const Canvas& canvas, std::int32_t top, float px) {
+    const std::int32_t height = text_line_height(canvas, px);
+    if (LINK_TEXT_OFFSET + height <= LINK_ROW_HEIGHT - LINK_BORDER) return top + LINK_TEXT_OFFSET;
+    return top + (LINK_ROW_HEIGHT - height) / 2;
+}
+
 bool cursor_in_view(const AppState& app, const LineView& view) {
     const std::int32_t cy = cursor_pixel(app.cursor_y);
     return view.top <= cy && cy < view.bottom;
@@ -74,7 +86,7 @@ bool line_hover_test(AppState& app, const LineView& view, std::int32_t x, std::i
 }  // namespace
 
 void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
-                   const LineView& view, std::size_t index) {
+                   const LineView& view, std::size_t index, LineScratch& scratch) {
     Framebuffer& fb = canvas.framebuffer;
     const std::int32_t rw = view.w - 108;
     bool highlighted = false;
@@ -95,8 +107,15 @@ void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::
         fill_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, Palette::BAR);
         stroke_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, 1, Palette::BUTTON);
     }
-    draw_text(canvas, "›", 56, top + 9, Palette::ACCENT, 15.0f);
-    draw_text(canvas, line.text, 72, top + 9, text_colour, line.font_size);
+    // The text stays inside the row's outline: a long one is cut with "..." before the right
+    // edge, and anything still reaching past the outline (a very large size) is clipped.
+    const ClipScope clip(fb, ROW_X + LINK_BORDER, top + LINK_BORDER, rw - 2 * LINK_BORDER,
+                         LINK_ROW_HEIGHT - 2 * LINK_BORDER);
+    draw_text(canvas, "›", 56, top + LINK_TEXT_OFFSET, Palette::ACCENT, 15.0f);
+    fit_text_into(scratch.message, canvas, line.text, line.font_size,
+                  ROW_X + rw - LINK_TEXT_RIGHT_PAD - LINK_TEXT_X);
+    draw_text(canvas, scratch.message, LINK_TEXT_X, link_text_top(canvas, top, line.font_size), text_colour,
+              line.font_size);
 }
 
 void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view) {

@@ -26,7 +26,7 @@ struct LineScratch {
 
 // A link row; `index` is its position in link_rects, used for the D-pad highlight.
 void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
-                   const LineView& view, std::size_t index);
+                   const LineView& view, std::size_t index, LineScratch& scratch);
 void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);
 // A ready picture, centred, with cut corners, blended by its alpha, framed and captioned.
 void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);

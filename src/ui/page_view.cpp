@@ -66,7 +66,7 @@ void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int3
                LineScratch& scratch) {
     if (line.is_link) {
         const std::size_t index = push_link_rect(rects, used, top, view.w, line);
-        draw_link_row(canvas, app, line, top, view, index);
+        draw_link_row(canvas, app, line, top, view, index, scratch);
     } else if (line.kind == KIND_HEADING) {
         draw_heading_line(canvas, line, top, view);
     } else if (line.kind == KIND_IMAGE && line.has_image) {

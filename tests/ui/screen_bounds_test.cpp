@@ -2,6 +2,8 @@
 // footer, the address inside the URL box, a link row's text inside its row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,61 @@ TEST(ScreenBounds, AddressStaysInsideTheUrlBox) {
                     if (x >= 110 && x < 110 + bw && y >= 10 && y < 46) continue;
                     const auto i = static_cast<std::size_t>(y * size.w + x);
                     ASSERT_EQ(header[0][i], header[1][i]) << size.w << " " << hovered << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A long link and a link at reading size 1.75 (size 26 in a 63-row line) keep their text inside
+// the row's outline: outside the row's inner box every pixel is what an empty row of the same
+// state draws. The long text ends in "..." near the row's end; the large one is centred.
+TEST(ScreenBounds, LinkTextStaysInsideItsRow) {
+    const std::string long_text = "Một liên kết rất dài " + std::string(300, 'm');
+    struct Case {
+        const char* name;
+        std::string text;
+        float size;
+        std::int32_t height;
+    };
+    const Case cases[] = {{"long link", long_text, 15.0f, 36},
+                          {"reading size 1.75", "Ấp gyp", 26.0f, 63},
+                          {"long link at 1.75", long_text, 26.0f, 63}};
+    const std::int32_t top = 300;
+    for (const Size size : SIZES) {
+        const std::int32_t rw = size.w - 108;
+        for (const Case& c : cases) {
+            for (const bool selected : {false, true}) {
+                auto frame_with = [&](const std::string& text) {
+                    DisplayLine line = link_at(top, text);
+                    line.font_size = c.size;
+                    line.height = c.height;
+                    auto frame = std::make_unique<PageFrame>(size, std::vector{line});
+                    frame->app.page->selected_link = selected ? 0 : 5;
+                    frame->render();
+                    return frame;
+                };
+                const auto empty = frame_with(""), full = frame_with(c.text);
+                const std::string where = std::string(c.name) + " at " + std::to_string(size.w) + (selected ? " selected" : "");
+                std::int32_t ink_bottom = -1, ink_right = -1;
+                for (std::int32_t y = 0; y < size.h; ++y) {
+                    for (std::int32_t x = 0; x < size.w; ++x) {
+                        const bool inner = x >= 46 && x < 44 + rw - 2 && y >= top + 2 && y < top + 34;
+                        if (!inner) {
+                            ASSERT_EQ(full->at(x, y), empty->at(x, y)) << where << " at " << x << "," << y;
+                        } else if (x >= 72 && full->at(x, y) != empty->at(x, y)) {
+                            ink_bottom = std::max(ink_bottom, y);
+                            ink_right = std::max(ink_right, x);
+                        }
+                    }
+                }
+                if (c.text == long_text) {
+                    EXPECT_GT(ink_right, 44 + rw - 12 - 20) << where;
+                    EXPECT_LT(ink_right, 44 + rw - 12) << where;
+                }
+                // The descenders end above the outline, not cut by it.
+                if (c.size > 20.0f) {
+                    EXPECT_LT(ink_bottom, top + 33) << where;
                 }
             }
         }
