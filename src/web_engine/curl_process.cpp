@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,26 +137,40 @@ std::vector<std::string> curl_command(std::vector<std::string> args) {
 
 namespace {
 
-// Length of the "scheme://[v6]" prefix whose brackets must stay, or 0.
-std::size_t ipv6_host_end(std::string_view address) {
+// Hex digits, colons and dots, at least two colons: no range or set curl could expand.
+bool is_ipv6_literal(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos &&
+           std::count(text.begin(), text.end(), ':') >= 2;
+}
+
+// Where the "[" of an IPv6 host ("scheme://[v6]" or "scheme://user@[v6]") stands, or npos.
+std::size_t ipv6_host_start(std::string_view address) {
     const std::size_t scheme_end = address.find("://");
-    if (scheme_end == std::string_view::npos) return 0;
+    if (scheme_end == std::string_view::npos) return std::string_view::npos;
     std::size_t host = scheme_end + 3;
     const std::size_t at = address.find_first_of("@/?#", host);
     if (at != std::string_view::npos && address[at] == '@') host = at + 1;
-    if (host >= address.size() || address[host] != '[') return 0;
+    if (host >= address.size() || address[host] != '[') return std::string_view::npos;
     const std::size_t close = address.find(']', host);
-    return close == std::string_view::npos ? 0 : close + 1;
+    if (close == std::string_view::npos || !is_ipv6_literal(address.substr(host + 1, close - host - 1))) {
+        return std::string_view::npos;
+    }
+    return host;
 }
 
 }  // namespace
 
 std::optional<std::string> curl_url_argument(std::string_view address) {
     if (!address.empty() && address.front() == '-') return std::nullopt;
-    const std::size_t keep = ipv6_host_end(address);
-    std::string out(address.substr(0, keep));
+    const std::size_t host = ipv6_host_start(address);
+    const std::size_t host_end = host == std::string_view::npos ? host : address.find(']', host);
+    std::string out;
     out.reserve(address.size());
-    for (std::size_t i = keep; i < address.size(); ++i) {
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i == host || i == host_end) {
+            out += address[i];
+            continue;
+        }
         switch (address[i]) {
             case '[': out += "%5B"; break;
             case ']': out += "%5D"; break;

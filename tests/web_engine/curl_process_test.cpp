@@ -105,6 +105,13 @@ TEST(CurlUrlArgument, RefusesOptionsAndTurnsGlobbingOff) {
         {"http://u:p@[fe80::1]/", "http://u:p@[fe80::1]/"},
         {"http://x/[::1]", "http://x/%5B::1%5D"},
         {"example.org/[a]", "example.org/%5Ba%5D"},
+        // Brackets in the host place that hold no IPv6 address are a range curl would expand.
+        {"http://[a-c]:1/", "http://%5Ba-c%5D:1/"},
+        {"http://[1-2000].example/", "http://%5B1-2000%5D.example/"},
+        {"http://u@[::2r@[::2]:80/", "http://u@%5B::2r@%5B::2%5D:80/"},
+        {"http://[{1,2}::1]/", "http://%5B%7B1,2%7D::1%5D/"},
+        {"{a,b}://[::1]/", "%7Ba,b%7D://[::1]/"},
+        {"http://{u,v}@[::1]/", "http://%7Bu,v%7D@[::1]/"},
     };
     for (const auto& c : cases) EXPECT_EQ(curl_url_argument(c.address), c.want) << c.address;
 }
