@@ -23,9 +23,11 @@ std::string parent_folder(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
+// The 64-bit calls throughout: on 32-bit ARM the plain ones fail on files beyond 2 GB and on
+// file systems with 64-bit inode numbers.
 bool is_folder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat64 st;
+    return stat64(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int make_folders(const std::string& path) {
@@ -43,7 +45,6 @@ int make_folders(const std::string& path) {
 }
 
 std::optional<std::uint64_t> file_size(const std::string& path) {
-    // The 64-bit call, so files beyond 2 GB still have a size on 32-bit ARM.
     struct stat64 st;
     if (stat64(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
@@ -51,7 +52,7 @@ std::optional<std::uint64_t> file_size(const std::string& path) {
 
 namespace {
 
-int remove_one(const char* path, const struct stat*, int, struct FTW*) {
+int remove_one(const char* path, const struct stat64*, int, struct FTW*) {
     remove(path);
     return 0;
 }
@@ -59,14 +60,14 @@ int remove_one(const char* path, const struct stat*, int, struct FTW*) {
 }  // namespace
 
 void remove_tree(const std::string& path) {
-    nftw(path.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+    nftw64(path.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::optional<std::vector<std::string>> folder_entries(const std::string& path) {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent64* entry = readdir64(dir)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }

@@ -44,8 +44,8 @@ bool blocked_in_app(const std::string& app_dir, const std::string& path, bool it
     for (std::size_t end = path.find('/'); ; end = path.find('/', end + 1)) {
         if (end == std::string::npos && !itself_too) return false;
         const std::string at = folder_join(app_dir, path.substr(0, end));
-        struct stat st;
-        if (lstat(at.c_str(), &st) == 0 && !is_folder(at)) return true;
+        struct stat64 st;
+        if (lstat64(at.c_str(), &st) == 0 && !is_folder(at)) return true;
         if (end == std::string::npos) return false;
     }
 }

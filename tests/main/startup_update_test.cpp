@@ -19,9 +19,12 @@
 
 namespace {
 
-// The full build on the RAM back buffer draws at 1280 x 720.
+// The first program this build makes; on the RAM back buffer the full build draws at
+// 1280 x 720, the fixed builds at 1024 x 768.
+const std::string PROGRAM = std::string(NIMBRA_PROGRAMS).substr(0, std::string(NIMBRA_PROGRAMS).find(','));
 const std::vector<std::string> SIMULATOR = {"TRIMUI_SIMULATOR=1", "TRIMUI_DEVICE"};
-constexpr std::size_t WIDTH = 1280, HEIGHT = 720;
+const std::size_t WIDTH = PROGRAM == "nimbra-full" ? 1280 : 1024;
+const std::size_t HEIGHT = PROGRAM == "nimbra-full" ? 720 : 768;
 
 std::vector<unsigned char> png_pixels(const std::string& path) {
     int w = 0, h = 0, n = 0;
@@ -58,7 +61,7 @@ Shot screenshot(const TempDir& dir, std::vector<std::string> args) {
     const std::string path = dir.file("shot.png");
     std::filesystem::remove(path);
     args.insert(args.end(), {"--screenshot", path});
-    Shot shot{run_built_program("nimbra-full", args, SIMULATOR), {}};
+    Shot shot{run_built_program(PROGRAM, args, SIMULATOR), {}};
     EXPECT_EQ(shot.run.status, 0) << shot.run.err;
     shot.pixels = png_pixels(path);
     return shot;
