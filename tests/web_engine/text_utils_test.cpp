@@ -215,6 +215,10 @@ TEST(BodyText, GzipAndFallbacks) {
     EXPECT_EQ(body_text("\x1F"), "\x1F");
     EXPECT_EQ(body_text(gzip_bytes("")), "");
     EXPECT_EQ(body_text(gzip_bytes("bad \xC3")), "bad \xEF\xBF\xBD");
+    // Giving the output up changes nothing in the text.
+    for (const std::string& raw : {packed, cut, damaged, std::string("plain \xFF text"), std::string("\x1F")}) {
+        EXPECT_EQ(take_body_text(raw), body_text(raw));
+    }
 }
 
 TEST(BodyText, StopsUnpackingAtTheLimitOnACharacterBoundary) {
