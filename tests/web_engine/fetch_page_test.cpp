@@ -183,34 +183,27 @@ TEST(FetchPage, LogsTheAddressAndHandsWebAddressesOnRewritten) {
 }
 
 // Typed, pasted and linked text reaches curl only as one address that curl reads as a single
-// URL: never as an option, never as a pattern of many URLs.
+// URL: never as an option, never as a pattern of many URLs. (The search and encyclopedia pages
+// encode their queries; their own tests check their argument lists.)
 TEST(FetchPage, OutsideTextNeverReachesCurlAsAnOptionOrAPattern) {
-    const std::vector<std::string> options = {"-k", "-sL", "-m", "-A", "-H", "--max-time", "--data-urlencode"};
-    const std::string inputs[] = {
-        "-o/tmp/x",  "--config=/etc/passwd", "bing:-K x", "search:-o x", "google:--x", "wiki:-o",
-        "ddg:-d x",  "yahoo:-x.html",        "https://a.vn/[1-2000].html", "a.vn/{a,b}/x", "bing:[1-9]",
-        "https://[::1]:8080/p[1-2]",
-    };
-    for (const auto& input : inputs) {
-        FakeCurl curl;
+    const std::vector<std::string> options = {"-k", "-sL", "-m", "-A", "-H"};
+    FakeCurl curl;
+    for (const std::string input : {"-o/tmp/x", "bing:-K x", "a.vn/{a,b}/[1-2000].html", "https://[::1]:8080/p[1-2]"}) {
         fetch_page(input);
-        const auto calls = curl.calls();
-        EXPECT_FALSE(calls.empty()) << input;
-        for (const auto& call : calls) {
-            for (const auto& argument : call) {
-                if (argument.starts_with('-')) {
-                    EXPECT_NE(std::find(options.begin(), options.end(), argument), options.end()) << input << ": " << argument;
-                }
-                const bool ipv6_host = argument.starts_with("https://[::1]");
-                EXPECT_EQ(argument.find_first_of(ipv6_host ? "{}" : "[]{}"), std::string::npos) << input << ": " << argument;
+    }
+    const auto calls = curl.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& call : calls) {
+        for (const auto& argument : call) {
+            if (argument.starts_with('-')) {
+                EXPECT_NE(std::find(options.begin(), options.end(), argument), options.end()) << argument;
             }
         }
     }
-    // The last one keeps its IPv6 host and loses its pattern.
-    FakeCurl curl;
-    fetch_page("https://[::1]:8080/p[1-2]");
-    ASSERT_EQ(curl.calls().size(), 1u);
-    EXPECT_EQ(curl.calls()[0].back(), "https://[::1]:8080/p%5B1-2%5D");
+    EXPECT_EQ(calls[0].back(), "https://-o/tmp/x");
+    EXPECT_EQ(calls[1].back(), "https://www.bing.com/news/search?q=-K+x&format=rss");
+    EXPECT_EQ(calls[2].back(), "https://a.vn/%7Ba,b%7D/%5B1-2000%5D.html");
+    EXPECT_EQ(calls[3].back(), "https://[::1]:8080/p%5B1-2%5D");  // the IPv6 host keeps its brackets
 }
 
 TEST(ErrorPage, EightBlocksAroundTheAddress) {

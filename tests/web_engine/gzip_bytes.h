@@ -5,9 +5,9 @@
 
 // Data compressed whole with deflate; `window_bits` picks the wrapper as zlib's deflateInit2 does
 // (16 + MAX_WBITS gzip, -MAX_WBITS none).
-inline std::string deflate_bytes(const std::string& data, int window_bits) {
+inline std::string deflate_bytes(const std::string& data, int window_bits, int level = Z_DEFAULT_COMPRESSION) {
     z_stream s{};
-    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&s, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&s, data.size()) + 32, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = static_cast<uInt>(data.size());
@@ -20,4 +20,6 @@ inline std::string deflate_bytes(const std::string& data, int window_bits) {
 }
 
 // A whole gzip stream of data, as a server sends it with "Content-Encoding: gzip".
-inline std::string gzip_bytes(const std::string& data) { return deflate_bytes(data, 16 + MAX_WBITS); }
+inline std::string gzip_bytes(const std::string& data, int level = Z_DEFAULT_COMPRESSION) {
+    return deflate_bytes(data, 16 + MAX_WBITS, level);
+}

@@ -215,6 +215,10 @@ TEST(BodyText, GzipAndFallbacks) {
     EXPECT_EQ(body_text("\x1F"), "\x1F");
     EXPECT_EQ(body_text(gzip_bytes("")), "");
     EXPECT_EQ(body_text(gzip_bytes("bad \xC3")), "bad \xEF\xBF\xBD");
+    // Giving the output up changes nothing in the text.
+    for (const std::string& raw : {packed, cut, damaged, std::string("plain \xFF text"), std::string("\x1F")}) {
+        EXPECT_EQ(take_body_text(raw), body_text(raw));
+    }
 }
 
 TEST(BodyText, StopsUnpackingAtTheLimitOnACharacterBoundary) {
@@ -222,7 +226,7 @@ TEST(BodyText, StopsUnpackingAtTheLimitOnACharacterBoundary) {
     // A bomb: 40 MB of the same page line packs into a few tens of kilobytes.
     std::string page = "<p>Tiếng Việt có dấu ệ</p>\n";
     while (page.size() < 20u << 20) page += page;
-    const std::string unpacked = body_text(gzip_bytes(page));
+    const std::string unpacked = body_text(gzip_bytes(page, Z_BEST_SPEED));
     ASSERT_LE(unpacked.size(), limit);
     EXPECT_GT(unpacked.size(), limit - 4);
     EXPECT_TRUE(page.starts_with(unpacked));  // cut, not replaced by the raw bytes

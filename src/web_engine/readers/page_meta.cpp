@@ -155,7 +155,7 @@ std::optional<std::string> find_lead_image(const FoldedText& page, std::string_v
     const std::string_view html = page.text;
     const std::string_view folded = page.folded;
     for (const std::string_view key : LEAD_IMAGE_KEYS) {
-        const std::size_t at = folded.find(key);
+        const std::size_t at = find_from(folded, key);
         if (at == NOT_FOUND) continue;
         const std::string_view folded_tag = tag_around(folded, at);
         const std::size_t tag_start = static_cast<std::size_t>(folded_tag.data() - folded.data());

@@ -165,10 +165,10 @@ Page read_html_page(std::string body, std::string_view url) {
 Page fetch_html_page(std::string_view url) {
     std::string body;
     {  // the raw answer goes as soon as it is read: it may be as large as the page
-        const auto run = capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"},
-                                     page_address(url));
+        auto run = capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"},
+                               page_address(url));
         if (!run) return error_page(url);
-        body = body_text(run->output);
+        body = take_body_text(std::move(run->output));
     }
     return read_html_page(std::move(body), url);
 }

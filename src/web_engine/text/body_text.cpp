@@ -41,27 +41,36 @@ std::optional<std::string> gunzip(std::string_view packed) {
 }
 
 // Bytes that may have been cut at the limit, as text: a character the cut split is dropped
-// rather than shown as a replacement character.
-std::string cut_valid_utf8(std::string_view bytes) {
+// rather than shown as a replacement character. Valid text is kept as it is, not copied.
+std::string cut_valid_utf8(std::string bytes) {
     if (bytes.size() >= MAX_CAPTURED_BYTES) {
         // The last lead byte, at most three bytes from the end, and the length it announces.
         for (std::size_t back = 1; back <= 3; ++back) {
             const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
             if (b < 0xC0) continue;
             const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-            if (length > back) bytes.remove_suffix(back);
+            if (length > back) bytes.resize(bytes.size() - back);
             break;
         }
     }
+    if (is_valid_utf8(bytes)) return bytes;
     return to_valid_utf8(bytes);
+}
+
+bool is_gzip(std::string_view raw) {
+    return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1F && static_cast<unsigned char>(raw[1]) == 0x8B;
 }
 
 }  // namespace
 
 std::string body_text(std::string_view raw) {
-    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1F &&
-        static_cast<unsigned char>(raw[1]) == 0x8B) {
-        if (auto unpacked = gunzip(raw)) return cut_valid_utf8(*unpacked);
+    if (is_gzip(raw)) {
+        if (auto unpacked = gunzip(raw)) return cut_valid_utf8(std::move(*unpacked));
     }
-    return cut_valid_utf8(raw);
+    return cut_valid_utf8(std::string(raw));
+}
+
+std::string take_body_text(std::string raw) {
+    if (is_gzip(raw)) return body_text(raw);
+    return cut_valid_utf8(std::move(raw));
 }

@@ -22,6 +22,8 @@ std::string url_encode(std::string_view text);
 std::string resolve_url(std::string_view href, std::string_view base);
 // Captured curl output as text: gzip undone, invalid UTF-8 replaced.
 std::string body_text(std::string_view raw);
+// The same for an output the caller gives up: a plain answer becomes the text without a copy.
+std::string take_body_text(std::string raw);
 // "12.3 MB" style sizes.
 std::string format_file_size(std::uint64_t bytes);
 // An unsigned decimal number: ASCII digits after at most one '+', nothing else; none when it
