@@ -13,9 +13,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The rows are packed in this many bands, each on its own thread, and the bands' deflate streams
-// joined into one. A fixed count keeps the file the same on every machine.
-constexpr std::uint32_t BANDS = 4;
+// Large pictures are packed in up to this many bands of at least BAND_ROWS rows, each on its own
+// thread, and the bands' deflate streams joined into one. The count depends only on the height,
+// so a picture gives the same file on every machine.
+constexpr std::uint32_t MAX_BANDS = 4;
+constexpr std::uint32_t BAND_ROWS = 64;
 
 void put_u32(Bytes& out, std::uint32_t v) {
     out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -64,16 +66,14 @@ struct Band {
     bool ok = false;
 };
 
-// Runs deflate with `flush` until it has taken all input (and, with Z_FINISH, ended the stream).
-bool deflate_into(z_stream& z, Bytes& out, int flush) {
+// Runs deflate with `flush` until it has taken all input (and, with Z_FINISH, ended the stream),
+// appending what it writes to `out` through the small `scratch` buffer.
+bool deflate_into(z_stream& z, Bytes& scratch, Bytes& out, int flush) {
     while (true) {
-        if (out.capacity() - out.size() < 16 * 1024) out.reserve(out.capacity() * 2 + 64 * 1024);
-        const std::size_t used = out.size();
-        out.resize(out.capacity());
-        z.next_out = out.data() + used;
-        z.avail_out = static_cast<uInt>(out.size() - used);
+        z.next_out = scratch.data();
+        z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
+        out.insert(out.end(), scratch.data(), scratch.data() + (scratch.size() - z.avail_out));
         if (rc == Z_STREAM_END) return true;
         if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
         // Done when deflate left output room unused: it had nothing more to write.
@@ -85,6 +85,7 @@ void pack_band(Band& band) {
     z_stream z{};
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     Bytes row(1 + std::size_t{band.width} * 4);
+    Bytes scratch(32 * 1024);
     band.adler = adler32(0, nullptr, 0);
     bool ok = true;
     for (std::uint32_t y = 0; ok && y < band.rows; ++y) {
@@ -93,28 +94,29 @@ void pack_band(Band& band) {
         band.raw_size += row.size();
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(row.size());
-        ok = deflate_into(z, band.packed, Z_NO_FLUSH);
+        ok = deflate_into(z, scratch, band.packed, Z_NO_FLUSH);
     }
-    band.ok = ok && deflate_into(z, band.packed, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+    band.ok = ok && deflate_into(z, scratch, band.packed, band.last ? Z_FINISH : Z_SYNC_FLUSH);
     deflateEnd(&z);
 }
 
 // The zlib stream of all rows: header, the bands' deflate data in order, Adler-32 of the whole.
 bool append_image_data(Bytes& out, std::span<const std::uint32_t> pixels, std::uint32_t width,
                        std::uint32_t height) {
-    std::array<Band, BANDS> bands;
-    const std::uint32_t per_band = (height + BANDS - 1) / BANDS;
+    const std::uint32_t count = std::clamp<std::uint32_t>(height / BAND_ROWS, 1, MAX_BANDS);
+    std::array<Band, MAX_BANDS> bands;
+    const std::uint32_t per_band = (height + count - 1) / count;
     std::uint32_t row = 0;
-    for (std::size_t i = 0; i < BANDS; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         Band& band = bands[i];
         band.pixels = pixels.data() + std::size_t{row} * width;
         band.width = width;
         band.rows = std::min(per_band, height - row);
-        band.last = i + 1 == BANDS;  // may hold no rows: it still ends the stream
+        band.last = i + 1 == count;
         row += band.rows;
     }
-    std::array<std::thread, BANDS> helpers;
-    for (std::size_t i = 1; i < BANDS; ++i) {
+    std::array<std::thread, MAX_BANDS> helpers;
+    for (std::uint32_t i = 1; i < count; ++i) {
         try {
             helpers[i] = std::thread(pack_band, std::ref(bands[i]));
         } catch (const std::system_error&) {
@@ -129,7 +131,8 @@ bool append_image_data(Bytes& out, std::span<const std::uint32_t> pixels, std::u
     out.insert(out.end(), {0x78, 0x01});  // deflate, 32 KB window, fastest level
     uLong adler = adler32(0, nullptr, 0);
     bool ok = true;
-    for (const Band& band : bands) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Band& band = bands[i];
         ok = ok && band.ok;
         out.insert(out.end(), band.packed.begin(), band.packed.end());
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.raw_size));

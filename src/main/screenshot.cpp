@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <webp/encode.h>
 
 #include <array>
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "framebuffer/framebuffer.h"
 #include "main/png_encoder.h"
+#include "main/webp_encoder.h"
 #include "ui/frame.h"
 #include "web_engine/result.h"
 #include "web_engine/text/html_search.h"
@@ -33,47 +33,19 @@ std::optional<std::string_view> file_extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
-// Lossless with `exact`, so the colour under fully transparent pixels survives too. The encoder
-// reads the back buffer in place (its 0xAARRGGBB words are WebP's own ARGB layout; with `exact`
-// it does not write to them).
-Result<std::vector<std::uint8_t>> encode_webp(const Framebuffer& fb) {
-    using Bytes = Result<std::vector<std::uint8_t>>;
-    WebPConfig config;
-    WebPPicture picture;
-    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return Bytes::fail("WebP encoder unavailable");
-    // The fastest lossless effort: a screenshot run should end in a blink, and its files are small anyway.
-    if (!WebPConfigLosslessPreset(&config, 0)) return Bytes::fail("WebP encoder unavailable");
-    config.exact = 1;
-    picture.use_argb = 1;
-    picture.width = static_cast<int>(fb.width);
-    picture.height = static_cast<int>(fb.height);
-    picture.argb = const_cast<std::uint32_t*>(fb.back.data());
-    picture.argb_stride = static_cast<int>(fb.width);
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    const bool ok = WebPEncode(&config, &picture);
-    WebPPictureFree(&picture);  // frees only what the encoder may have attached, never the back buffer
-    if (!ok) {
-        WebPMemoryWriterClear(&writer);
-        return Bytes::fail("WebP encoding failed");
-    }
-    std::vector<std::uint8_t> out(writer.mem, writer.mem + writer.size);
-    WebPMemoryWriterClear(&writer);
-    return Bytes::ok(std::move(out));
-}
-
 Result<std::vector<std::uint8_t>> encode(ScreenshotFormat format, const Framebuffer& fb) {
     using Bytes = Result<std::vector<std::uint8_t>>;
     if (format == ScreenshotFormat::Jpeg) return Bytes::fail("JPEG does not support the color type RGBA8");
     if (format == ScreenshotFormat::Unwritable) return Bytes::fail("this image format cannot be written");
     if (fb.back.size() != fb.width * fb.height) return Bytes::fail("back buffer does not match its size");
+    const auto width = static_cast<std::uint32_t>(fb.width);
+    const auto height = static_cast<std::uint32_t>(fb.height);
     if (format == ScreenshotFormat::Png) {
-        auto png = encode_png(fb.back, static_cast<std::uint32_t>(fb.width), static_cast<std::uint32_t>(fb.height));
+        auto png = encode_png(fb.back, width, height);
         return png ? Bytes::ok(std::move(*png)) : Bytes::fail("PNG encoding failed");
     }
-    return encode_webp(fb);
+    auto webp = encode_webp_lossless(fb.back, width, height);
+    return webp ? Bytes::ok(std::move(*webp)) : Bytes::fail("WebP encoding failed");
 }
 
 std::optional<std::string> write_all(int fd, const std::vector<std::uint8_t>& bytes) {

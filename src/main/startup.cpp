@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
@@ -116,7 +115,9 @@ void run_on_screen(const Options& options, const BuildConfig& config, Framebuffe
 int run_program(const std::vector<std::string>& args, const BuildConfig& config) {
     write_banner();
     if (wants_version(args)) {
-        std::cout << VERSION_TEXT << std::endl;
+        std::fputs(VERSION_TEXT, stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
         return 0;
     }
     const Options options = parse_options(args);

@@ -21,5 +21,3 @@ void draw_loading_box(Canvas& canvas, std::int32_t w, std::int32_t h);
 
 // The tools menu's label for item i (0 to 6).
 std::string tools_menu_label(const AppState& app, std::size_t item);
-// font_scale x 100 without decimals, halves to even.
-std::string scale_percent_text(float font_scale);

@@ -1,7 +1,7 @@
 #include "ui/page_lines.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "graphics/canvas.h"
@@ -144,10 +144,11 @@ void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
 }
 
 std::string font_scale_percent(float font_scale) {
+    // printf rounds the exact binary value to nearest with halves to even. The product is a float,
+    // so its whole part has at most 39 digits.
     char buf[64];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf, font_scale * 100.0f, std::chars_format::fixed, 0);
-    return std::string(buf, result.ptr);
+    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(font_scale * 100.0f));
+    return buf;
 }
 
 void placeholder_message(const std::string& caption, LineScratch& scratch) {

@@ -1,10 +1,9 @@
-#include <cstdio>
-
 #include "graphics/canvas.h"
 #include "main/app_state.h"
 #include "ui/header.h"
 #include "ui/hover.h"
 #include "ui/overlays.h"
+#include "ui/page_lines.h"
 #include "web_engine/sources/catalogue.h"
 
 namespace {
@@ -13,18 +12,11 @@ constexpr std::int32_t MENU_H = 378;
 constexpr std::size_t MENU_ITEMS = 7;
 }  // namespace
 
-std::string scale_percent_text(float font_scale) {
-    // printf rounds the exact binary value to nearest with halves to even.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(font_scale * 100.0f));
-    return buf;
-}
-
 std::string tools_menu_label(const AppState& app, std::size_t item) {
     switch (item) {
         case 0: return "1. Quản lý Tải xuống (" + std::to_string(app.downloads.size()) + " tệp)";
         case 1: return "2. Máy tìm kiếm: [" + std::string(engine_name(app.search_engine)) + "]";
-        case 2: return "3. Cỡ chữ đọc báo: [" + scale_percent_text(app.font_scale) + "%] (Nhấn [L1]/[R1] đổi)";
+        case 2: return "3. Cỡ chữ đọc báo: [" + font_scale_percent(app.font_scale) + "%] (Nhấn [L1]/[R1] đổi)";
         case 3: return std::string("4. Kiểm tra Cập nhật (") + CATALOGUE_HOST + ")";
         case 4: return "5. Tải lại trang (Reload)";
         case 5: return "6. Về Trang chủ (Home)";

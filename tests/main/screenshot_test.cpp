@@ -4,10 +4,12 @@
 #include <webp/decode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -137,20 +139,58 @@ TEST(Screenshot, WritesTheBackBufferExactlyAsPngOrLosslessWebp) {
     }
 }
 
-// The PNG rows are packed in bands joined into one stream: sizes with fewer rows than bands,
-// uneven bands and a screen-sized picture all decode to the same pixels.
-TEST(Screenshot, PngOfAnySizeDecodesToTheSamePixels) {
-    const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1}, {3, 2}, {5, 3}, {9, 13}, {1280, 720}};
+// Both encoders are this program's own: PNG rows of large pictures are packed in bands joined into
+// one stream, WebP copies runs from the left and rows from above. Single rows and columns, uneven
+// bands (250 rows in 3) and a screen-sized picture all decode to the same pixels.
+TEST(Screenshot, AnySizeDecodesToTheSamePixels) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1}, {3, 2}, {1, 9}, {9, 13}, {5, 250}, {1280, 720}};
+    struct Format {
+        const char* name;
+        std::optional<Decoded> (*decode)(const std::string&);
+    };
+    const Format formats[] = {{"shot.png", decode_png}, {"shot.webp", decode_webp}};
     TempDir dir;
     for (const auto& [width, height] : sizes) {
-        const Framebuffer fb = patterned_framebuffer(width, height);
-        ASSERT_EQ(save_screenshot(fb, dir.file("shot.png")), std::nullopt) << width << "x" << height;
-        const auto decoded = decode_png(read_file(dir.file("shot.png")));
-        ASSERT_TRUE(decoded) << width << "x" << height;
-        EXPECT_EQ(decoded->width, static_cast<int>(width));
-        EXPECT_EQ(decoded->height, static_cast<int>(height));
-        EXPECT_TRUE(decoded->rgba == rgba_of(fb)) << width << "x" << height;
+        Framebuffer fb = patterned_framebuffer(width, height);
+        // Short runs, one long run (over the 4096 pixels one copy can take, on the big picture) and
+        // repeated rows, as a real frame has them.
+        for (std::size_t i = 0; i + 6 < fb.back.size(); i += 11) std::fill_n(fb.back.begin() + static_cast<std::ptrdiff_t>(i) + 1, 5, fb.back[i]);
+        std::fill(fb.back.begin() + static_cast<std::ptrdiff_t>(fb.back.size() / 4),
+                  fb.back.begin() + static_cast<std::ptrdiff_t>(fb.back.size() / 2), 0xFF0B0F19u);
+        for (std::size_t y = 2; y < height; y += 3) {
+            std::copy_n(fb.back.begin() + static_cast<std::ptrdiff_t>((y - 1) * width), width,
+                        fb.back.begin() + static_cast<std::ptrdiff_t>(y * width));
+        }
+        for (const Format& f : formats) {
+            ASSERT_EQ(save_screenshot(fb, dir.file(f.name)), std::nullopt) << f.name << " " << width << "x" << height;
+            const auto decoded = f.decode(read_file(dir.file(f.name)));
+            ASSERT_TRUE(decoded) << f.name << " " << width << "x" << height;
+            EXPECT_EQ(decoded->width, static_cast<int>(width));
+            EXPECT_EQ(decoded->height, static_cast<int>(height));
+            EXPECT_TRUE(decoded->rgba == rgba_of(fb)) << f.name << " " << width << "x" << height;
+        }
     }
+}
+
+// Green values with Fibonacci frequencies give a plain Huffman code longer than the 15 bits the
+// format allows; the written code must be limited and still decode.
+TEST(Screenshot, WebpOfSkewedColoursDecodes) {
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t a = 1, b = 1;
+    for (std::uint32_t green = 0; green < 22; ++green) {
+        for (std::uint32_t k = 0; k < a; ++k) {
+            const auto i = static_cast<std::uint32_t>(pixels.size());
+            pixels.push_back(0xFF000000u | (i % 251) << 16 | green << 8 | (i / 251 % 256));  // no two alike
+        }
+        std::tie(a, b) = std::make_pair(b, a + b);
+    }
+    Framebuffer fb = ram_framebuffer(pixels.size() / 100, 100);
+    std::copy_n(pixels.begin(), fb.back.size(), fb.back.begin());
+    TempDir dir;
+    ASSERT_EQ(save_screenshot(fb, dir.file("skewed.webp")), std::nullopt);
+    const auto decoded = decode_webp(read_file(dir.file("skewed.webp")));
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->rgba == rgba_of(fb));
 }
 
 TEST(Screenshot, FailsOnPathsItCannotWriteAndLeavesOnlyWhatWasCreated) {

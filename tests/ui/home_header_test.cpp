@@ -125,10 +125,4 @@ TEST(ToolsMenu, LabelsCarryCountEngineScaleAndServer) {
     EXPECT_EQ(tools_menu_label(app, 1), "2. Máy tìm kiếm: [Wikipedia VN]");
     EXPECT_EQ(tools_menu_label(app, 2), "3. Cỡ chữ đọc báo: [125%] (Nhấn [L1]/[R1] đổi)");
     EXPECT_EQ(tools_menu_label(app, 6), "7. Đóng menu [B]");
-
-    const struct {
-        float scale;
-        const char* text;
-    } scales[] = {{1.0f, "100"}, {0.125f, "12"}, {0.875f, "88"}, {3.0f, "300"}};
-    for (const auto& c : scales) EXPECT_EQ(scale_percent_text(c.scale), c.text) << c.scale;
 }

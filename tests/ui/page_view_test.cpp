@@ -367,7 +367,7 @@ TEST(PageViewTest, FooterBarAndScalePercent) {
         const char* want;
     };
     for (const Case c : {Case{1.0f, "100"}, Case{1.25f, "125"}, Case{0.125f, "12"}, Case{0.375f, "38"},
-                         Case{2.5f, "250"}}) {
+                         Case{2.5f, "250"}, Case{0.875f, "88"}, Case{3.0f, "300"}}) {
         EXPECT_EQ(font_scale_percent(c.scale), c.want) << c.scale;
     }
 }
