@@ -82,9 +82,12 @@ TEST(Startup, WithoutDeviceRunsOnTheRamBufferUntilStopped) {
         EXPECT_EQ(run.err.substr(0, BANNER.size()), BANNER) << program;
         EXPECT_NE(run.err.find(notice), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("Cleaning up"), std::string::npos) << run.err;
-        // Without /dev/fb0 the full build reads no buttons at all.
+        // Without /dev/fb0 the full build reads no buttons at all; the fixed builds look for
+        // devices and find none.
         if (is_full(program)) {
             EXPECT_EQ(run.err.find("[Input]"), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find("[Input] No /dev/input/event* devices found.\n"), std::string::npos) << run.err;
         }
     }
 }
