@@ -137,6 +137,59 @@ struct Device {
     }
 };
 
+// The stand-in /dev of a namespaced run, with input/event0 a FIFO; returns the test's end of it.
+int prepare_devices(const TempDir& dir) {
+    for (const char* n : {"null", "zero", "random", "urandom"}) dir.write(std::string("dev/") + n, "");
+    dir.write("dev/input/.keep", "");
+    if (mkfifo(dir.file("dev/input/event0").c_str(), 0600) != 0) return -1;
+    return open(dir.file("dev/input/event0").c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// User and system CPU seconds used so far by a process and all its threads.
+double cpu_seconds(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::vector<std::string> fields;
+    std::size_t at = close + 2;
+    while (at < stat.size()) {
+        const std::size_t end = stat.find(' ', at);
+        fields.push_back(stat.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+}
+
+// With nothing to do the program should cost next to nothing: measured over a quiet stretch of
+// a run (NIMBRA_IDLE_SECONDS, 2 by default).
+TEST(Interactive, IdleRunUsesAlmostNoProcessor) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    const char* configured = getenv("NIMBRA_IDLE_SECONDS");
+    const double seconds = configured ? std::atof(configured) : 2.0;
+    TempDir dir;
+    dir.write("bin/curl", "#!/bin/sh\nexit 6\n");  // no network: the headline fetch fails at once
+    chmod(dir.file("bin/curl").c_str(), 0755);
+    const int fd = prepare_devices(dir);
+    ASSERT_GE(fd, 0);
+    const Device device{fd, 24};
+    const Started run = start_in_namespace(dir, "nimbra-fixed", dir.file("bin") + ":" + getenv("PATH"));
+    ASSERT_GT(run.pid, 0);
+    ASSERT_NE(wait_for_log(run.err_path, "[Input] Opened input device"), std::string::npos) << read_file(run.err_path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // start-up and the headline fetch are over
+    const double before = cpu_seconds(run.pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double used = cpu_seconds(run.pid) - before;
+    device.press(KEY_MENU, 0);
+    EXPECT_EQ(wait_for_exit(run.pid, 10), 0) << read_file(run.err_path);
+    close(fd);
+    std::printf("idle: %.3f s of processor in %.1f s (%.2f%% of one core)\n", used, seconds, used / seconds * 100);
+    // The goal is under 1% over 10 s; a short run is read in 10 ms clock ticks, hence the slack.
+    EXPECT_LT(used / seconds, seconds >= 10 ? 0.01 : 0.02);
+}
+
 TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     TempDir site;
@@ -147,10 +200,7 @@ TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
 
     TempDir dir;
     write_network_stand_in(dir, server.port());
-    for (const char* n : {"null", "zero", "random", "urandom"}) dir.write(std::string("dev/") + n, "");
-    dir.write("dev/input/.keep", "");
-    ASSERT_EQ(mkfifo(dir.file("dev/input/event0").c_str(), 0600), 0);
-    const int fd = open(dir.file("dev/input/event0").c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = prepare_devices(dir);
     ASSERT_GE(fd, 0);
     const Device device{fd, 24};
 
