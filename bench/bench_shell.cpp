@@ -85,22 +85,32 @@ void BM_IdlePass(benchmark::State& state) {
 }
 BENCHMARK(BM_IdlePass);
 
-void BM_PassWith100DownloadEvents(benchmark::State& state) {
-    Rig rig;
+// Ten running downloads, as the list shows them.
+void add_downloads(Rig& rig) {
     for (std::uint64_t id = 1; id <= 10; ++id) {
         rig.app.downloads.push_back(DownloadEntry{"https://x/" + std::to_string(id), "file.zip", "/d/file.zip",
                                                   std::nullopt, id, 0, 0, DOWNLOAD_RUNNING, 0});
     }
+}
+
+// 100 progress events queued for the next pass, outside the timing.
+void send_progress(benchmark::State& state, Rig& rig, std::uint64_t& received) {
+    state.PauseTiming();
+    for (int i = 0; i < 100; ++i) {
+        rig.channels.loop.download_sender.send(DownloadProgress{static_cast<std::uint64_t>(i % 10 + 1), ++received, 1u << 30});
+    }
+    state.ResumeTiming();
+}
+
+void BM_PassWith100DownloadEvents(benchmark::State& state) {
+    Rig rig;
+    add_downloads(rig);
     rig.app.screen = Screen::Downloads;
     const double memset_ns = plain_ns(W * H * 4, false);
     std::uint64_t received = 0;
     double pass_ns = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < 100; ++i) {
-            rig.channels.loop.download_sender.send(DownloadProgress{static_cast<std::uint64_t>(i % 10 + 1), ++received, 1u << 30});
-        }
-        state.ResumeTiming();
+        send_progress(state, rig, received);
         const auto start = std::chrono::steady_clock::now();
         frame_pass(rig.shell);  // applies the events and draws the downloads list
         pass_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
@@ -112,19 +122,12 @@ BENCHMARK(BM_PassWith100DownloadEvents);
 // The events alone, without the frame they cause.
 void BM_Apply100DownloadEvents(benchmark::State& state) {
     Rig rig;
-    for (std::uint64_t id = 1; id <= 10; ++id) {
-        rig.app.downloads.push_back(DownloadEntry{"https://x/" + std::to_string(id), "file.zip", "/d/file.zip",
-                                                  std::nullopt, id, 0, 0, DOWNLOAD_RUNNING, 0});
-    }
+    add_downloads(rig);
     const double memset_ns = plain_ns(W * H * 4, false);
     std::uint64_t received = 0;
     double apply_ns = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < 100; ++i) {
-            rig.channels.loop.download_sender.send(DownloadProgress{static_cast<std::uint64_t>(i % 10 + 1), ++received, 1u << 30});
-        }
-        state.ResumeTiming();
+        send_progress(state, rig, received);
         const auto start = std::chrono::steady_clock::now();
         apply_download_events(rig.shell);
         apply_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
