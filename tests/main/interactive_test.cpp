@@ -27,6 +27,17 @@ constexpr std::uint16_t KEY_A = 305, KEY_B = 304, KEY_X = 308, KEY_SELECT = 314,
 
 bool can_make_namespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
 
+// The program that always reads buttons, of those this build makes, and its record size.
+struct Reader {
+    std::string program;
+    std::size_t record_size;
+};
+Reader button_reading_program() {
+    const std::string programs = NIMBRA_PROGRAMS;
+    if (programs.find("nimbra-fixed") != std::string::npos) return {"nimbra-fixed", 24};
+    return {"nimbra-armhf", 16};
+}
+
 // A listing of stories on the home page of a news site, and one story, shaped like the real ones.
 std::string listing_page() {
     std::string html = "<!DOCTYPE html><html lang=\"vi\"><head><meta charset=\"utf-8\"><title>VnExpress - Báo tiếng Việt"
@@ -72,8 +83,10 @@ Started start_in_namespace(const TempDir& dir, const std::string& program, const
     const std::string script =
         "d=$1; shift; for n in null zero random urandom; do mount --bind /dev/$n \"$d/$n\" || exit 97; done; "
         "mount --rbind \"$d\" /dev || exit 98; exec \"$@\"";
-    std::vector<std::string> argv = {"unshare", "-rm", "sh", "-c", script, "sh", dir.file("dev"),
-                                     std::string(NIMBRA_BINARY_DIR) + "/" + program};
+    std::vector<std::string> argv = {"unshare", "-rm", "sh", "-c", script, "sh", dir.file("dev")};
+    const std::string emulator = NIMBRA_EMULATOR;
+    if (!emulator.empty()) argv.push_back(emulator);
+    argv.push_back(std::string(NIMBRA_BINARY_DIR) + "/" + program);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         if (std::string(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
@@ -167,6 +180,7 @@ double cpu_seconds(pid_t pid) {
 // a run (NIMBRA_IDLE_SECONDS, 2 by default).
 TEST(Interactive, IdleRunUsesAlmostNoProcessor) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (!std::string(NIMBRA_EMULATOR).empty()) GTEST_SKIP() << "the emulator's own work is not the program's";
     const char* configured = getenv("NIMBRA_IDLE_SECONDS");
     const double seconds = configured ? std::atof(configured) : 2.0;
     TempDir dir;
@@ -174,8 +188,9 @@ TEST(Interactive, IdleRunUsesAlmostNoProcessor) {
     chmod(dir.file("bin/curl").c_str(), 0755);
     const int fd = prepare_devices(dir);
     ASSERT_GE(fd, 0);
-    const Device device{fd, 24};
-    const Started run = start_in_namespace(dir, "nimbra-fixed", dir.file("bin") + ":" + getenv("PATH"));
+    const Reader reader = button_reading_program();
+    const Device device{fd, reader.record_size};
+    const Started run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"));
     ASSERT_GT(run.pid, 0);
     ASSERT_NE(wait_for_log(run.err_path, "[Input] Opened input device"), std::string::npos) << read_file(run.err_path);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // start-up and the headline fetch are over
@@ -203,9 +218,10 @@ TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
     write_network_stand_in(dir, server.port());
     const int fd = prepare_devices(dir);
     ASSERT_GE(fd, 0);
-    const Device device{fd, 24};
+    const Reader reader = button_reading_program();
+    const Device device{fd, reader.record_size};
 
-    const Started run = start_in_namespace(dir, "nimbra-fixed", dir.file("bin") + ":" + getenv("PATH"));
+    const Started run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"));
     ASSERT_GT(run.pid, 0);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_NE(wait_for_log(run.err_path, "[Input] Opened input device: /dev/input/event0\n"), std::string::npos)

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,7 @@ void leave_no_room_for_a_stack() {
 
 TEST(SpawnDeathTest, ThreadThatCannotStartStopsTheProgram) {
     if (kSanitized) GTEST_SKIP() << "sanitizers reserve the address space themselves";
+    if (!std::string(NIMBRA_EMULATOR).empty()) GTEST_SKIP() << "the emulator does not pass address-space limits on";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
