@@ -204,3 +204,24 @@ TEST(Navigation, DashLeadingAddressIsRefusedBeforeCurl) {
 }
 
 }  // namespace
+
+namespace {
+
+// A load that never answers does not hold the exit: MENU ends the loop while its worker still
+// runs, and the page it may send later goes nowhere.
+TEST(Navigation, LoadThatNeverAnswersDoesNotHoldTheExit) {
+    FakeCurl curl;
+    curl.add({"https://stuck.example/", "<html></html>", 0, 3.0, false, ""});
+    ShellRig rig;
+    navigate_to("https://stuck.example/", rig.app, rig.shell.pending);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    rig.press({Button::Menu});
+    EXPECT_FALSE(rig.pass());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(rig.shell.pending);  // abandoned, not waited for
+    rig.shell.pending.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+}  // namespace
