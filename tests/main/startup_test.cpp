@@ -51,9 +51,9 @@ TEST(Startup, VersionAndHelpAnywherePrintVersionAndTouchNoDevice) {
 // after a second; several run at once so the wait is paid once.
 std::vector<ProgramRun> run_until_stopped(const std::vector<std::pair<std::string, std::vector<std::string>>>& runs) {
     std::vector<std::future<ProgramRun>> started;
-    for (const auto& [program, env] : runs) {
-        started.push_back(std::async(std::launch::async, [program, env] {
-            return run_built_program(program, {"--bogus", "--font-scale"}, env, 1);
+    for (const auto& run : runs) {
+        started.push_back(std::async(std::launch::async, [run] {
+            return run_built_program(run.first, {"--bogus", "--font-scale"}, run.second, 1);
         }));
     }
     std::vector<ProgramRun> out;

@@ -106,6 +106,7 @@ TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
     EXPECT_FALSE(rig.app.loading);
     EXPECT_EQ(rig.app.screen, Screen::Page);
     EXPECT_EQ(rig.app.history.back(), "https://slow.example/");
+    ASSERT_TRUE(wait_for_curl_calls(curl, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     rig.pass();
     EXPECT_EQ(rig.app.page->url, "https://a.example/");  // the cancelled page never shows
@@ -133,6 +134,7 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     navigate_to("https://first.example/", rig.app, rig.shell.pending);
     navigate_to("https://second.example/", rig.app, rig.shell.pending);
     ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(wait_for_curl_calls(curl, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     rig.pass();
     EXPECT_EQ(rig.app.page_key, "https://second.example/");
@@ -144,6 +146,7 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     EXPECT_FALSE(rig.shell.pending);
     EXPECT_FALSE(rig.app.loading);
     EXPECT_EQ(rig.app.page_key, "https://c.example/");
+    EXPECT_TRUE(wait_for_curl_calls(curl, 3));
 }
 
 // A page whose url field differs from the requested address is cached under both; Back finds it
@@ -222,6 +225,7 @@ TEST(Navigation, LoadThatNeverAnswersDoesNotHoldTheExit) {
     EXPECT_TRUE(rig.shell.pending);  // abandoned, not waited for
     rig.shell.pending.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(wait_for_curl_calls(curl, 1));
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ struct ShellRig {
     void hover(HitTarget target) { app.hovered = std::move(target); }
 };
 
+// Waits until the fake curl has been started `n` times: a load the test abandons must have
+// started its curl before the test changes the environment again.
+template <class Curl>
+bool wait_for_curl_calls(const Curl& curl, std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (curl.calls().size() < n && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return curl.calls().size() >= n;
+}
+
 // A page with a title block and `paragraphs` paragraphs of text, long enough to scroll.
 inline Page test_page(const std::string& url, int paragraphs = 40) {
     Page page;
