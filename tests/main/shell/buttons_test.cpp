@@ -12,6 +12,7 @@
 #include "main/shell/shell_fixture.h"
 #include "support/fake_curl.h"
 #include "ui/toast.h"
+#include "web_engine/sources/download_preparation.h"
 #include "web_engine/clone_page.h"
 
 namespace {
@@ -511,6 +512,26 @@ TEST(Buttons, KeyboardKeys) {
     handle(rig, {Button::Menu});
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(rig.shell.running);
+}
+
+}  // namespace
+
+namespace {
+
+// X (or A on the save button) over a picture opens the download dialog for its address.
+TEST(Buttons, SavingAPictureOpensTheDownloadDialog) {
+    if (!is_downloadable_url("dl:https://img.example/p.png")) GTEST_SKIP() << "download preparation not built in";
+    for (Button button : {Button::X, Button::A}) {
+        ShellRig rig;
+        Page page = test_page("https://a.example/", 2);
+        const std::size_t image = add_image(page, "https://img.example/p.png");
+        show_laid_out(rig, std::move(page), "a");
+        rig.hover(hit_index(HitKind::ImageSave, image));
+        handle(rig, {button});
+        ASSERT_TRUE(rig.app.download_request);
+        EXPECT_EQ(rig.app.download_request->file_name, "p.png");
+        EXPECT_EQ(rig.app.screen, Screen::Page);
+    }
 }
 
 }  // namespace

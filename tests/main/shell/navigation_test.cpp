@@ -9,6 +9,7 @@
 #include "graphics/layout.h"
 #include "main/shell/shell_fixture.h"
 #include "support/fake_curl.h"
+#include "web_engine/sources/download_preparation.h"
 
 namespace {
 
@@ -226,6 +227,34 @@ TEST(Navigation, LoadThatNeverAnswersDoesNotHoldTheExit) {
     rig.shell.pending.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(wait_for_curl_calls(curl, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A download address opens the download dialog and changes nothing else, also while a page loads.
+TEST(Navigation, DownloadAddressOpensTheDialogAndLeavesTheRestAlone) {
+    if (!is_downloadable_url("dl:https://files.example/game.zip")) GTEST_SKIP() << "download preparation not built in";
+    ShellRig rig;
+    auto [sender, receiver] = make_channel<Page>();
+    rig.shell.pending = PendingFetch{"https://slow.example/", std::move(receiver)};
+    rig.app.loading = true;
+    rig.app.history = {"https://slow.example/"};
+    testing::internal::CaptureStderr();
+    navigate_to("dl:https://files.example/game.zip", rig.app, rig.shell.pending);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Native] Intercepted downloadable file URL: dl:https://files.example/game.zip\n");
+    ASSERT_TRUE(rig.app.download_request);
+    EXPECT_EQ(rig.app.download_request->url, "https://files.example/game.zip");
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://slow.example/"});
+    EXPECT_TRUE(rig.app.page_cache.empty());
+    EXPECT_TRUE(rig.app.loading);
+    ASSERT_TRUE(rig.shell.pending);  // the load goes on and its page is shown when it comes
+    sender.send(test_page("https://slow.example/"));
+    rig.pass();
+    EXPECT_EQ(rig.app.screen, Screen::Page);
+    EXPECT_TRUE(rig.app.download_request);
 }
 
 }  // namespace
