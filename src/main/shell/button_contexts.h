@@ -1,5 +1,6 @@
 #pragma once
 #include "main/input_state.h"
+#include "ui/hit_target.h"
 
 struct Shell;
 
@@ -12,5 +13,7 @@ void downloads_screen_button(Button button, Shell& shell);
 void page_screen_button(Button button, Shell& shell);
 void home_screen_button(Button button, Shell& shell);
 
+// The header's pointable elements, on the home and page screens; true when `target` was one.
+bool header_target(const HitTarget& target, Shell& shell);
 // MENU on a screen: the frame loop ends after this pass.
 void exit_requested(Shell& shell);

@@ -10,6 +10,18 @@ void exit_requested(Shell& shell) {
     shell.running = false;
 }
 
+bool header_target(const HitTarget& target, Shell& shell) {
+    AppState& app = shell.app;
+    switch (target.kind) {
+        case HitKind::UrlBar:
+        case HitKind::SearchButton: app.screen = Screen::UrlInput; return true;
+        case HitKind::MenuButton: app.menu_open = !app.menu_open; return true;
+        case HitKind::ModeToggle: app.cursor_mode = !app.cursor_mode; return true;
+        case HitKind::DownloadsButton: app.screen = Screen::Downloads; return true;
+        default: return false;
+    }
+}
+
 void handle_button(Button button, Shell& shell) {
     shell.dirty = true;
     AppState& app = shell.app;
