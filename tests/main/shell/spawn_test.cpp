@@ -7,19 +7,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "support/build_kind.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+namespace {
 
 // Caps the address space just above what is mapped now, so no new thread stack fits.
 void leave_no_room_for_a_stack() {
@@ -34,8 +24,8 @@ void leave_no_room_for_a_stack() {
 }
 
 TEST(SpawnDeathTest, ThreadThatCannotStartStopsTheProgram) {
-    if (kSanitized) GTEST_SKIP() << "sanitizers reserve the address space themselves";
-    if (!std::string(NIMBRA_EMULATOR).empty()) GTEST_SKIP() << "the emulator does not pass address-space limits on";
+    if (SANITIZED_BUILD) GTEST_SKIP() << "sanitizers reserve the address space themselves";
+    if (under_emulator()) GTEST_SKIP() << "the emulator does not pass address-space limits on";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
