@@ -9,6 +9,7 @@
 #include "graphics/canvas.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
+#include "memset_baseline.h"
 
 namespace {
 
@@ -46,12 +47,15 @@ void draw_mixed_frame(Canvas& canvas) {
 
 void BM_FillBackBuffer(benchmark::State& state) {
     Framebuffer fb = ram_screen();
+    const double memset_ns = memset_nanoseconds(fb.back);
     std::uint32_t c = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         fill_all(fb, Palette::BACKGROUND + (c++ & 1));
         benchmark::DoNotOptimize(fb.back.data());
         benchmark::ClobberMemory();
     }
+    report_against_memset(state, per_iteration_ns(state, start), memset_ns);
 }
 BENCHMARK(BM_FillBackBuffer)->Unit(benchmark::kMicrosecond);
 
@@ -59,11 +63,14 @@ void BM_MixedFrame(benchmark::State& state) {
     Framebuffer fb = ram_screen();
     Canvas canvas{*load_font(embedded_font()), fb};
     draw_mixed_frame(canvas);  // fills the glyph cache
+    const double memset_ns = memset_nanoseconds(fb.back);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         draw_mixed_frame(canvas);
         benchmark::DoNotOptimize(fb.back.data());
         benchmark::ClobberMemory();
     }
+    report_against_memset(state, per_iteration_ns(state, start), memset_ns);
 }
 BENCHMARK(BM_MixedFrame)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
-// Whole-frame costs of render_frame at 1280x720, as time and as a multiple of one fill of the
-// back buffer (the floor any frame pays, since every frame starts by clearing it).
+// Whole-frame costs of render_frame at 1280x720, as time, as a multiple of one fill of the back
+// buffer (the floor any frame pays, since every frame starts by clearing it) and as a multiple of
+// one memset of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "keyboard/keyboard.h"
 #include "main/app_state.h"
 #include "main/home_content.h"
+#include "memset_baseline.h"
 #include "ui/frame.h"
 
 namespace {
@@ -75,16 +77,17 @@ void run_frames(benchmark::State& state, AppState& app) {
     Keyboard keyboard;
     render_frame(canvas, app, keyboard);  // warms the glyph cache and lays the page out
     const double fill_ns = fill_nanoseconds(fb);
+    const double memset_ns = memset_nanoseconds(fb.back);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         render_frame(canvas, app, keyboard);
         benchmark::DoNotOptimize(fb.back.data());
         benchmark::ClobberMemory();
     }
-    const double frame_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                            static_cast<double>(state.iterations());
+    const double frame_ns = per_iteration_ns(state, start);
     state.counters["fill_us"] = fill_ns / 1000.0;
     state.counters["x_fill"] = frame_ns / fill_ns;
+    report_against_memset(state, frame_ns, memset_ns);
 }
 
 void BM_HomeFrame(benchmark::State& state) {

@@ -3,8 +3,14 @@
 
 #include <string>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "web_engine/readers/article_reader.h"
 #include "web_engine/readers/listing_extractor.h"
+#include "web_engine/readers/web_page.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 
@@ -89,8 +95,59 @@ void BM_ListingExtractor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+// The answer read by the whole reading path: a saved page named by NIMBRA_BENCH_PAGE (a real page
+// measured by hand, never kept in the repository), otherwise a generated 1 MB article.
+const std::string& reading_path_answer() {
+    static const std::string answer = [] {
+        const char* path = std::getenv("NIMBRA_BENCH_PAGE");
+        std::string bytes;
+        if (std::FILE* f = path ? std::fopen(path, "rb") : nullptr) {
+            char buffer[1 << 16];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+            std::fclose(f);
+            return bytes;
+        }
+        return article_page(1 << 20);
+    }();
+    return answer;
+}
+
+// Everything after curl has answered: the text of the answer, then the readers, as for "--url".
+void BM_ReadingPath(benchmark::State& state) {
+    const std::string& answer = reading_path_answer();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read_html_page(body_text(answer), "https://news.example.vn/bai-viet.html"));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
+// The yardstick for the line above: one plain copy of the same bytes.
+void BM_ReadingPathMemcpy(benchmark::State& state) {
+    const std::string& answer = reading_path_answer();
+    std::string copy(answer.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(copy.data(), answer.data(), answer.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
+// The other yardstick: one copy of the page into a buffer of its own, as each page-sized
+// allocation of the reading path costs when the allocator hands back fresh pages.
+void BM_ReadingPathFreshCopy(benchmark::State& state) {
+    const std::string& answer = reading_path_answer();
+    for (auto _ : state) {
+        std::string copy(answer);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReadingPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingPathMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingPathFreshCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReader)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReaderUnstructured)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingExtractor)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "graphics/canvas.h"
 #include "main/app_state.h"
 #include "ui/page_view.h"
+#include "memset_baseline.h"
 
 namespace {
 
@@ -42,12 +43,15 @@ void BM_DrawPageScrolling(benchmark::State& state) {
     draw_page(canvas, app, W, H);  // lays out and warms the glyph cache
     const std::int32_t max_scroll = app.page->max_scroll;
     std::int32_t scroll = 0;
+    const double memset_ns = memset_nanoseconds(fb.back);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         scroll = (scroll + 7919) % (max_scroll + 1);
         app.page->scroll = scroll;
         draw_page(canvas, app, W, H);
         benchmark::DoNotOptimize(fb.back.data());
     }
+    report_against_memset(state, per_iteration_ns(state, start), memset_ns);
 }
 BENCHMARK(BM_DrawPageScrolling)->Arg(20)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

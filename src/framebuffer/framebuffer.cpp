@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -77,7 +78,28 @@ bool attach_mapping(Framebuffer& fb, int fd, std::size_t smem_len) {
     return true;
 }
 
-void fill_back(Framebuffer& fb) { fb.back.assign(fb.width * fb.height, BACKGROUND_COLOR); }
+// Asks the kernel to map the whole back buffer at once (in large pages where it can) instead of
+// taking a fault on each of its ~900 pages at first touch; kernels without these hints ignore them.
+void prefault(void* data, std::size_t bytes) {
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end <= start) return;
+    void* first = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    madvise(first, end - start, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(first, end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
+void fill_back(Framebuffer& fb) {
+    const std::size_t count = fb.width * fb.height;
+    fb.back.reserve(count);
+    prefault(fb.back.data(), count * sizeof(std::uint32_t));
+    fb.back.assign(count, BACKGROUND_COLOR);
+}
 
 }  // namespace
 

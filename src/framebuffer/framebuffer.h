@@ -1,11 +1,21 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 inline constexpr std::uint32_t BACKGROUND_COLOR = 0xFF0B0F19;
 inline constexpr const char* FRAMEBUFFER_DEVICE = "/dev/fb0";
+
+// Drawing writes a pixel of the back buffer only when x0 <= x < x1 and y0 <= y < y1. The default
+// limits nothing; screens narrow it while drawing a region that must not spill over its box.
+struct ClipBox {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = std::numeric_limits<std::int32_t>::max();
+    std::int32_t y1 = std::numeric_limits<std::int32_t>::max();
+};
 
 // The screen: a back buffer of 0xAARRGGBB pixels and, when the device could be mapped, the
 // device memory it is copied into after each drawn frame.
@@ -17,6 +27,7 @@ struct Framebuffer {
     std::size_t map_len = 0;
     std::size_t stride = 0;
     int fd = -1;
+    ClipBox clip{};
 };
 
 // Screen size and row length from what the device reports; a zero means "not reported".

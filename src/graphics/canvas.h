@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framebuffer/framebuffer.h"
+#include "graphics/clip.h"
 #include "graphics/font.h"
 #include "graphics/image_cache.h"
 #include "graphics/text.h"
@@ -55,13 +56,14 @@ inline constexpr std::uint32_t BACKDROP_MENU = 0x990B0F19;
 inline constexpr std::uint32_t BACKDROP_DIALOG = 0xAA0B0F19;
 }  // namespace Palette
 
-// Every write below is clipped to the back buffer (never wrapped onto another row) and stores the
-// colour as given, alpha byte included. Sizes that are not positive draw nothing.
+// Every write below is clipped to the back buffer and its clip box (never wrapped onto another
+// row) and stores the colour as given, alpha byte included. Sizes that are not positive draw
+// nothing.
 
 // Pixels x <= px < x + w, y <= py < y + h.
 void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                std::uint32_t color);
-// Every pixel of the back buffer.
+// Every pixel of the back buffer (inside the clip box).
 void fill_all(Framebuffer& fb, std::uint32_t color);
 // One pixel, when it lies inside the back buffer.
 void set_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, std::uint32_t color);

@@ -22,7 +22,10 @@ Result<Font> load_font(std::span<const std::uint8_t> data) {
     if (head == 0 || head + 20 > data.size()) return Result<Font>::fail("font has no head table");
     font.units_per_em = read_u16(font.info.data + head + 18);
     if (font.units_per_em == 0) return Result<Font>::fail("font has no units per em");
-    if (font.info.hhea != 0) font.ascent = read_i16(font.info.data + font.info.hhea + 4);
+    if (font.info.hhea != 0) {
+        font.ascent = read_i16(font.info.data + font.info.hhea + 4);
+        font.descent = read_i16(font.info.data + font.info.hhea + 6);
+    }
     font.advances.resize(static_cast<std::size_t>(std::max(font.info.numGlyphs, 0)));
     for (int g = 0; g < font.info.numGlyphs; ++g) {
         int advance = 0;

@@ -17,6 +17,7 @@ struct Font {
     stbtt_fontinfo info{};
     int units_per_em = 0;
     std::optional<int> ascent;  // hhea ascent in font units, when the font has one
+    int descent = 0;            // hhea descent in font units (negative: below the baseline)
     std::vector<std::uint16_t> glyph_table;  // glyph index per code point below FONT_GLYPH_TABLE_SIZE
     std::vector<std::uint16_t> advances;     // advance width in font units per glyph index
 };

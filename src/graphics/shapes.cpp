@@ -7,21 +7,24 @@
 namespace {
 using i64 = std::int64_t;
 
-// Pixels x0 <= px < x1 of one row, clipped. 64-bit so that far-off coordinates cannot overflow.
-void fill_span(Framebuffer& fb, i64 row, i64 x0, i64 x1, std::uint32_t color) {
-    const i64 width = static_cast<i64>(fb.width);
-    if (row < 0 || row >= static_cast<i64>(fb.height)) return;
-    x0 = std::max<i64>(x0, 0);
-    x1 = std::min<i64>(x1, width);
+// Pixels x0 <= px < x1 of rows y0 <= py < y1, inside the drawable bounds. 64-bit so that
+// far-off coordinates cannot overflow.
+void fill_box(Framebuffer& fb, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t color) {
+    const DrawBounds bounds = draw_bounds(fb);
+    x0 = std::max(x0, bounds.x0);
+    x1 = std::min(x1, bounds.x1);
+    y0 = std::max(y0, bounds.y0);
+    y1 = std::min(y1, bounds.y1);
     if (x0 >= x1) return;
-    auto* line = fb.back.data() + row * width;
-    std::fill(line + x0, line + x1, color);
+    const i64 width = static_cast<i64>(fb.width);
+    for (i64 row = y0; row < y1; ++row) {
+        auto* line = fb.back.data() + row * width;
+        std::fill(line + x0, line + x1, color);
+    }
 }
 
-void fill_box(Framebuffer& fb, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t color) {
-    y0 = std::max<i64>(y0, 0);
-    y1 = std::min<i64>(y1, static_cast<i64>(fb.height));
-    for (i64 row = y0; row < y1; ++row) fill_span(fb, row, x0, x1, color);
+void fill_span(Framebuffer& fb, i64 row, i64 x0, i64 x1, std::uint32_t color) {
+    fill_box(fb, x0, row, x1, row + 1, color);
 }
 
 // Largest d >= 0 with d * d <= n (n >= 0).
@@ -63,12 +66,12 @@ void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, 
     fill_box(fb, x, y, i64{x} + w, i64{y} + h, color);
 }
 
-void fill_all(Framebuffer& fb, std::uint32_t color) { std::fill(fb.back.begin(), fb.back.end(), color); }
+void fill_all(Framebuffer& fb, std::uint32_t color) {
+    fill_box(fb, 0, 0, static_cast<i64>(fb.width), static_cast<i64>(fb.height), color);
+}
 
 void set_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, std::uint32_t color) {
-    if (x < 0 || y < 0 || static_cast<std::size_t>(x) >= fb.width || static_cast<std::size_t>(y) >= fb.height) {
-        return;
-    }
+    if (!draw_bounds(fb).holds(x, y)) return;
     fb.back[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)] = color;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "graphics/canvas.h"
+#include "graphics/marks.h"
 #include "graphics/numeric.h"
 #include "graphics/run_hash.h"
 #include "graphics/text.h"
@@ -20,8 +21,17 @@ inline char32_t decode_next(std::string_view s, std::size_t& i) {
 
 float font_scale_for(const Font& font, float px) { return px / static_cast<float>(font.units_per_em); }
 
-std::int32_t advance_pixels(const Font& font, int glyph, float scale) {
-    return truncate_to_i32(static_cast<float>(glyph_advance_units(font, glyph)) * scale);
+// The baseline's distance below the line's top.
+float ascent_pixels(const Font& font, float px) {
+    return font.ascent ? static_cast<float>(*font.ascent) * font_scale_for(font, px) : 0.8f * px;
+}
+
+// Advance in whole pixels of a character whose glyph index is `glyph`: the glyph's own, or a
+// drawn mark's when the font has no glyph for it.
+std::int32_t advance_pixels(const Font& font, char32_t code, int glyph, float scale) {
+    const int units = glyph == 0 && is_drawn_mark(code) ? drawn_mark_advance_units(font.units_per_em)
+                                                        : glyph_advance_units(font, glyph);
+    return truncate_to_i32(static_cast<float>(units) * scale);
 }
 
 GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
@@ -29,6 +39,9 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
     if (!(px > 0.0f)) return glyph;
     const int index = glyph_index(font, code);
     const float scale = font_scale_for(font, px);
+    if (index == 0 && is_drawn_mark(code)) {
+        return draw_mark_glyph(code, px, ascent, advance_pixels(font, code, index, scale));
+    }
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&font.info, index, scale, scale, &x0, &y0, &x1, &y1);
     const int width = std::max(x1 - x0, 0);
@@ -39,7 +52,7 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
     // The rasteriser measures from the baseline downward; the line is measured from its top.
     const int ymin = -y1;
     glyph.y_offset = round_to_i32(ascent - (static_cast<float>(ymin) + static_cast<float>(height)));
-    glyph.advance = advance_pixels(font, index, scale);
+    glyph.advance = advance_pixels(font, code, index, scale);
     if (width > 0 && height > 0) {
         glyph.coverage.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         stbtt_MakeGlyphBitmap(&font.info, glyph.coverage.data(), width, height, width, scale, scale, index);
@@ -48,14 +61,13 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
 }
 
 // Coverage blended into the back buffer, clipped once per glyph rather than per pixel.
-void blit_glyph(Framebuffer& fb, const GlyphBitmap& glyph, std::int64_t left, std::int64_t top,
-                std::uint32_t color) {
+void blit_glyph(Framebuffer& fb, const DrawBounds& bounds, const GlyphBitmap& glyph, std::int64_t left,
+                std::int64_t top, std::uint32_t color) {
     const auto gw = static_cast<std::int64_t>(glyph.width);
     const auto gh = static_cast<std::int64_t>(glyph.height);
     const auto fw = static_cast<std::int64_t>(fb.width);
-    const auto fh = static_cast<std::int64_t>(fb.height);
-    const std::int64_t k0 = std::max<std::int64_t>(0, -left), k1 = std::min(gw, fw - left);
-    const std::int64_t r0 = std::max<std::int64_t>(0, -top), r1 = std::min(gh, fh - top);
+    const std::int64_t k0 = std::max<std::int64_t>(0, bounds.x0 - left), k1 = std::min(gw, bounds.x1 - left);
+    const std::int64_t r0 = std::max<std::int64_t>(0, bounds.y0 - top), r1 = std::min(gh, bounds.y1 - top);
     if (k0 >= k1 || r0 >= r1) return;
     const std::uint32_t solid = color | 0xFF000000u;
     // Row pointers start at the first visible column: one left of the buffer would be undefined.
@@ -90,15 +102,36 @@ std::int32_t text_width(const Canvas& canvas, std::string_view text, float px) {
         const char32_t code = decode_next(text, i);
         // Wraps like the 32-bit sum it is rather than overflowing undefined.
         sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) +
-                                        static_cast<std::uint32_t>(advance_pixels(font, glyph_index(font, code), scale)));
+                                        static_cast<std::uint32_t>(advance_pixels(font, code, glyph_index(font, code), scale)));
     }
     return sum;
 }
 
+std::int32_t text_line_height(const Canvas& canvas, float px) {
+    const Font& font = canvas.font;
+    const float descent = font.ascent ? static_cast<float>(-font.descent) * font_scale_for(font, px) : 0.2f * px;
+    return saturate_to_i32(std::ceil(ascent_pixels(font, px) + descent));
+}
+
+std::string_view text_prefix_within(const Canvas& canvas, std::string_view text, float px, std::int32_t room) {
+    const Font& font = canvas.font;
+    const float scale = font_scale_for(font, px);
+    std::int64_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t code = decode_next(text, i);
+        width += advance_pixels(font, code, glyph_index(font, code), scale);
+        if (width > room) return text.substr(0, start);
+    }
+    return text;
+}
+
 void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32_t top, std::uint32_t color,
                float px) {
+    const DrawBounds bounds = draw_bounds(canvas.framebuffer);
+    if (bounds.empty()) return;  // hidden: nothing to write, and no glyph is needed yet
     const Font& font = canvas.font;
-    const float ascent = font.ascent ? static_cast<float>(*font.ascent) * font_scale_for(font, px) : 0.8f * px;
+    const float ascent = ascent_pixels(font, px);
     const std::uint32_t size_key = glyph_size_key(px);
     std::int64_t pen = x;
     for (std::size_t i = 0; i < text.size();) {
@@ -108,7 +141,7 @@ void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32
         if (it == canvas.glyph_cache.end()) it = canvas.glyph_cache.emplace(key, rasterise(font, code, px, ascent)).first;
         const GlyphBitmap& glyph = it->second;
         if (glyph.width > 0 && glyph.height > 0) {
-            blit_glyph(canvas.framebuffer, glyph, pen + glyph.xmin, std::int64_t{top} + glyph.y_offset, color);
+            blit_glyph(canvas.framebuffer, bounds, glyph, pen + glyph.xmin, std::int64_t{top} + glyph.y_offset, color);
         }
         pen += glyph.advance;
     }

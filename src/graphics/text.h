@@ -39,6 +39,15 @@ std::uint32_t glyph_size_key(float px);
 // own. Reads only the font (no rasterising, no cache).
 std::int32_t text_width(const Canvas& canvas, std::string_view text, float px);
 
+// Height in whole pixels (rounded up) of a line of text at size px, from the line's top down to
+// the font's descent below the baseline.
+std::int32_t text_line_height(const Canvas& canvas, float px);
+
+// The longest leading part of the text, in whole characters, whose width at px is at most room.
+// Widths add up character by character, so a cut made one character at a time from the end
+// stops at the same place.
+std::string_view text_prefix_within(const Canvas& canvas, std::string_view text, float px, std::int32_t room);
+
 // Draws one line of text with the pen starting at column x and the line's top at row `top`,
 // blending coverage into the back buffer. Only the colour's red, green and blue are used.
 void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32_t top,

@@ -12,6 +12,9 @@ constexpr std::string_view PLACEHOLDER =
 constexpr std::string_view HINT =
     "[D-Pad] Move   [A] Select   [B] Backspace   [START] Submit   [X] Cancel";
 
+constexpr std::int32_t INPUT_MARGIN = 12;
+constexpr std::int32_t INPUT_HEIGHT = 46;
+
 void draw_key(Canvas& canvas, const std::string& label, bool selected, std::int32_t kx,
               std::int32_t ky, std::int32_t kw) {
     Framebuffer& fb = canvas.framebuffer;
@@ -30,6 +33,20 @@ void draw_key(Canvas& canvas, const std::string& label, bool selected, std::int3
     draw_text(canvas, label, kx + (kw - lw) / 2, ky + 12, label_colour, 16.0f);
 }
 
+// The typed text (or the placeholder) 12 pixels into the input box. A text wider than the box
+// shows its end, the part being typed, flush with the same margin on the right, and is cut at
+// the box's inner edges.
+void draw_input_text(Canvas& canvas, const std::string& text, std::int32_t box_x, std::int32_t box_y,
+                     std::int32_t box_w) {
+    const bool empty = text.empty();
+    const std::string_view shown = empty ? PLACEHOLDER : std::string_view(text);
+    const std::int32_t room = box_w - 2 * INPUT_MARGIN;
+    const std::int32_t tw = text_width(canvas, shown, 18.0f);
+    const std::int32_t x = box_x + INPUT_MARGIN + (tw > room ? room - tw : 0);
+    const ClipScope clip(canvas.framebuffer, box_x + 1, box_y + 1, box_w - 2, INPUT_HEIGHT - 2);
+    draw_text(canvas, shown, x, box_y + 14, empty ? Palette::TEXT_DIM : Palette::TEXT, 18.0f);
+}
+
 }  // namespace
 
 void draw_keyboard(Canvas& canvas, const Keyboard& kb, std::int32_t w, std::int32_t h) {
@@ -42,13 +59,9 @@ void draw_keyboard(Canvas& canvas, const Keyboard& kb, std::int32_t w, std::int3
     fill_rounded_rect(fb, px, h - 400, pw, 360, 16, Palette::KEYBOARD_PANEL);
     stroke_rounded_rect(fb, px, h - 400, pw, 360, 16, 2, Palette::BUTTON);
 
-    fill_rounded_rect(fb, px + 16, h - 384, pw - 32, 46, 8, Palette::KEYBOARD_INPUT);
-    stroke_rounded_rect(fb, px + 16, h - 384, pw - 32, 46, 8, 1, Palette::ACCENT);
-    if (kb.text.empty()) {
-        draw_text(canvas, PLACEHOLDER, px + 28, h - 370, Palette::TEXT_DIM, 18.0f);
-    } else {
-        draw_text(canvas, kb.text, px + 28, h - 370, Palette::TEXT, 18.0f);
-    }
+    fill_rounded_rect(fb, px + 16, h - 384, pw - 32, INPUT_HEIGHT, 8, Palette::KEYBOARD_INPUT);
+    stroke_rounded_rect(fb, px + 16, h - 384, pw - 32, INPUT_HEIGHT, 8, 1, Palette::ACCENT);
+    draw_input_text(canvas, kb.text, px + 16, h - 384, pw - 32);
 
     for (std::size_t r = 0; r < kb.rows.size(); ++r) {
         const auto& keys = kb.rows[r];

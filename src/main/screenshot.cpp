@@ -1,8 +1,3 @@
-// The PNG encoder lives here only; static so no other file can clash with it.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include "main/screenshot.h"
 
 #include <fcntl.h>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "framebuffer/framebuffer.h"
+#include "main/png_encoder.h"
 #include "ui/frame.h"
 #include "web_engine/result.h"
 #include "web_engine/text/html_search.h"
@@ -37,52 +33,28 @@ std::optional<std::string_view> file_extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
-// Each 0xAARRGGBB pixel becomes the bytes R, G, B, A.
-std::vector<std::uint8_t> to_rgba(const Framebuffer& fb) {
-    std::vector<std::uint8_t> rgba(fb.back.size() * 4);
-    for (std::size_t i = 0; i < fb.back.size(); ++i) {
-        const std::uint32_t p = fb.back[i];
-        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-        rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
-    }
-    return rgba;
-}
-
-void append_bytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
-Result<std::vector<std::uint8_t>> encode_png(const std::vector<std::uint8_t>& rgba, int width, int height) {
-    std::vector<std::uint8_t> out;
-    if (width <= 0 || height <= 0 ||
-        !stbi_write_png_to_func(append_bytes, &out, width, height, 4, rgba.data(), width * 4)) {
-        return Result<std::vector<std::uint8_t>>::fail("PNG encoding failed");
-    }
-    return Result<std::vector<std::uint8_t>>::ok(std::move(out));
-}
-
-// Lossless with `exact`, so the colour under fully transparent pixels survives too.
-Result<std::vector<std::uint8_t>> encode_webp(const std::vector<std::uint8_t>& rgba, int width, int height) {
+// Lossless with `exact`, so the colour under fully transparent pixels survives too. The encoder
+// reads the back buffer in place (its 0xAARRGGBB words are WebP's own ARGB layout; with `exact`
+// it does not write to them).
+Result<std::vector<std::uint8_t>> encode_webp(const Framebuffer& fb) {
     using Bytes = Result<std::vector<std::uint8_t>>;
     WebPConfig config;
     WebPPicture picture;
     if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return Bytes::fail("WebP encoder unavailable");
-    config.lossless = 1;
+    // The fastest lossless effort: a screenshot run should end in a blink, and its files are small anyway.
+    if (!WebPConfigLosslessPreset(&config, 0)) return Bytes::fail("WebP encoder unavailable");
     config.exact = 1;
     picture.use_argb = 1;
-    picture.width = width;
-    picture.height = height;
+    picture.width = static_cast<int>(fb.width);
+    picture.height = static_cast<int>(fb.height);
+    picture.argb = const_cast<std::uint32_t*>(fb.back.data());
+    picture.argb_stride = static_cast<int>(fb.width);
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
-    const bool ok = width > 0 && height > 0 && WebPPictureImportRGBA(&picture, rgba.data(), width * 4) &&
-                    WebPEncode(&config, &picture);
-    WebPPictureFree(&picture);
+    const bool ok = WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);  // frees only what the encoder may have attached, never the back buffer
     if (!ok) {
         WebPMemoryWriterClear(&writer);
         return Bytes::fail("WebP encoding failed");
@@ -96,11 +68,12 @@ Result<std::vector<std::uint8_t>> encode(ScreenshotFormat format, const Framebuf
     using Bytes = Result<std::vector<std::uint8_t>>;
     if (format == ScreenshotFormat::Jpeg) return Bytes::fail("JPEG does not support the color type RGBA8");
     if (format == ScreenshotFormat::Unwritable) return Bytes::fail("this image format cannot be written");
-    const int width = static_cast<int>(fb.width);
-    const int height = static_cast<int>(fb.height);
     if (fb.back.size() != fb.width * fb.height) return Bytes::fail("back buffer does not match its size");
-    const auto rgba = to_rgba(fb);
-    return format == ScreenshotFormat::Png ? encode_png(rgba, width, height) : encode_webp(rgba, width, height);
+    if (format == ScreenshotFormat::Png) {
+        auto png = encode_png(fb.back, static_cast<std::uint32_t>(fb.width), static_cast<std::uint32_t>(fb.height));
+        return png ? Bytes::ok(std::move(*png)) : Bytes::fail("PNG encoding failed");
+    }
+    return encode_webp(fb);
 }
 
 std::optional<std::string> write_all(int fd, const std::vector<std::uint8_t>& bytes) {

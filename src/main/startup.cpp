@@ -25,6 +25,7 @@
 #include "main/shell/shell.h"
 #include "main/shell/spawn.h"
 #include "main/shell/worker_channels.h"
+#include "main/startup_actions.h"
 #include "main/workers/headline_worker.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/headlines.h"
@@ -83,12 +84,13 @@ void apply_options(const Options& options, AppState& app, Canvas& canvas) {
     }
     if (options.downloads) app.screen = Screen::Downloads;
     if (options.tools) app.menu_open = true;
+    if (options.check_update) apply_check_update(app);
     if (options.cursor) {
         app.cursor_mode = true;
         app.cursor_x = 180.0f;
         app.cursor_y = 200.0f;
     }
-    if (options.url) open_start_page(app, canvas, *options.url);
+    if (options.url && !intercept_start_download(app, *options.url)) open_start_page(app, canvas, *options.url);
 }
 
 // The worker channels, the one headline fetch and the frame loop; then the first steps of the

@@ -15,14 +15,13 @@ std::uint32_t darken(std::uint32_t pixel) {
 }  // namespace
 
 void draw_cursor(Framebuffer& fb, std::int32_t cx, std::int32_t cy, bool pointing) {
-    const std::int64_t w = static_cast<std::int64_t>(fb.width);
-    const std::int64_t h = static_cast<std::int64_t>(fb.height);
+    const DrawBounds bounds = draw_bounds(fb);
     for (std::int32_t r = 0; r < SPRITE_SIZE; ++r) {
         for (std::int32_t c = 0; c < SPRITE_SIZE; ++c) {
             if (CURSOR_SPRITE[r][c] == ' ') continue;
             const std::int64_t px = std::int64_t{cx} + c + 1;
             const std::int64_t py = std::int64_t{cy} + r + 1;
-            if (px < 0 || px >= w || py < 0 || py >= h) continue;
+            if (!bounds.holds(px, py)) continue;
             std::uint32_t& pixel = fb.back[static_cast<std::size_t>(py) * fb.width + static_cast<std::size_t>(px)];
             pixel = darken(pixel);
         }
@@ -34,7 +33,7 @@ void draw_cursor(Framebuffer& fb, std::int32_t cx, std::int32_t cy, bool pointin
             if (cell == ' ') continue;
             const std::int64_t px = std::int64_t{cx} + c;
             const std::int64_t py = std::int64_t{cy} + r;
-            if (px < 0 || px >= w || py < 0 || py >= h) continue;
+            if (!bounds.holds(px, py)) continue;
             set_pixel(fb, static_cast<std::int32_t>(px), static_cast<std::int32_t>(py),
                       cell == 'X' ? Palette::CURSOR_OUTLINE : fill);
         }

@@ -52,6 +52,9 @@ void draw_url_box(Canvas& canvas, AppState& app, std::int32_t w) {
     fill_rounded_rect(fb, 118, 17, ew + 12, 22, 4, Palette::BAR);
     draw_text(canvas, pill, 124, 21, Palette::ACCENT, 13.0f);
 
+    // The address shows only inside the box: a long one is cut at the box's inner edge rather
+    // than running on between and under the buttons.
+    const ClipScope clip(fb, 110 + 2, 10 + 2, bw - 4, 36 - 4);
     if (app.loading) {
         draw_text(canvas, "Đang tải nội dung web...", ew + 138, 20,
                   app.page ? Palette::TEXT : Palette::TEXT_DIM, 15.0f);

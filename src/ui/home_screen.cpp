@@ -8,6 +8,7 @@
 #include "main/app_state.h"
 #include "ui/header.h"
 #include "ui/hover.h"
+#include "ui/shorten_text.h"
 #include "web_engine/text/utf8.h"
 
 namespace {
@@ -39,12 +40,11 @@ void draw_icon_disc(Framebuffer& fb, std::int32_t cx, std::int32_t cy, const Hom
 
 // A thin lighter arc along the disc's upper rim, one pixel per column.
 void draw_disc_highlight(Framebuffer& fb, std::int32_t cx, std::int32_t tile_y) {
-    const std::int32_t w = static_cast<std::int32_t>(fb.width);
-    const std::int32_t h = static_cast<std::int32_t>(fb.height);
+    const DrawBounds bounds = draw_bounds(fb);
     for (std::int32_t dx = -16; dx <= 16; ++dx) {
         const std::int32_t px = cx + dx;
         const std::int32_t py = tile_y + 37 - static_cast<std::int32_t>(std::sqrt(static_cast<float>(324 - dx * dx)));
-        if (px < 0 || px >= w || py < 0 || py >= h) continue;
+        if (!bounds.holds(px, py)) continue;
         std::uint32_t& pixel = fb.back[static_cast<std::size_t>(py) * fb.width + static_cast<std::size_t>(px)];
         std::uint32_t out = 0xFF000000u;
         for (int shift : {16, 8, 0}) out |= ((175 * channel(pixel, shift) + 20400) / 255) << shift;
@@ -118,20 +118,9 @@ void draw_centred(Canvas& canvas, std::string_view text, std::int32_t w, std::in
 }  // namespace
 
 std::string fit_headline(const Canvas& canvas, std::string_view title, std::int32_t room) {
-    constexpr float px = 14.0f;
-    if (text_width(canvas, title, px) <= room) return std::string(title);
-    // Widths add up character by character, so the longest prefix that fits with the ellipsis
-    // is the one a character-by-character cut from the end would stop at.
-    const std::int32_t dots = text_width(canvas, "...", px);
-    std::size_t keep = 0;
-    std::int32_t width = 0;
-    for (std::size_t i = 0; i < title.size();) {
-        const std::size_t start = i;
-        next_code_point(title, i);
-        width += text_width(canvas, title.substr(start, i - start), px);
-        if (width + dots <= room) keep = i;
-    }
-    return std::string(title.substr(0, keep)) + "...";
+    std::string shown;
+    fit_text_into(shown, canvas, title, 14.0f, room);
+    return shown;
 }
 
 void draw_home(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {

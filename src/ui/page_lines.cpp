@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::int32_t ROW_X = 44;
 constexpr std::int32_t LINK_ROW_HEIGHT = 36;
+constexpr std::int32_t LINK_TEXT_X = 72;
+constexpr std::int32_t LINK_TEXT_OFFSET = 9;
+constexpr std::int32_t LINK_TEXT_RIGHT_PAD = 12;
+constexpr std::int32_t LINK_BORDER = 2;  // the highlighted outline's thickness
 constexpr std::int32_t PLACEHOLDER_HEIGHT = 42;
 constexpr std::int32_t PICTURE_RADIUS = 8;
 
@@ -40,12 +44,11 @@ bool outside_corner(std::int32_t k, std::int32_t r, std::int32_t pw, std::int32_
 void blit_picture(Framebuffer& fb, const CanvasImage& image, std::int32_t ix, std::int32_t iy) {
     const auto pw = static_cast<std::int32_t>(image.width);
     const auto ph = static_cast<std::int32_t>(image.height);
-    const auto fw = static_cast<std::int64_t>(fb.width);
-    const auto fh = static_cast<std::int64_t>(fb.height);
-    const std::int32_t k_begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{ix}, 0, pw));
-    const std::int32_t k_end = static_cast<std::int32_t>(std::clamp<std::int64_t>(fw - ix, 0, pw));
-    const std::int32_t r_begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{iy}, 0, ph));
-    const std::int32_t r_end = static_cast<std::int32_t>(std::clamp<std::int64_t>(fh - iy, 0, ph));
+    const DrawBounds bounds = draw_bounds(fb);
+    const auto k_begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(bounds.x0 - ix, 0, pw));
+    const auto k_end = static_cast<std::int32_t>(std::clamp<std::int64_t>(bounds.x1 - ix, 0, pw));
+    const auto r_begin = static_cast<std::int32_t>(std::clamp<std::int64_t>(bounds.y0 - iy, 0, ph));
+    const auto r_end = static_cast<std::int32_t>(std::clamp<std::int64_t>(bounds.y1 - iy, 0, ph));
     for (std::int32_t r = r_begin; r < r_end; ++r) {
         const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(r) * image.width;
         std::uint32_t* dst = fb.back.data() + static_cast<std::size_t>(iy + r) * fb.width +
@@ -61,15 +64,34 @@ void blit_picture(Framebuffer& fb, const CanvasImage& image, std::int32_t ix, st
     }
 }
 
+// The link text's top: 9 rows into the row, or centred in it when a large reading size would
+// reach the row's bottom border from there.
+std::int32_t link_text_top(const Canvas& canvas, std::int32_t top, float px) {
+    const std::int32_t height = text_line_height(canvas, px);
+    if (LINK_TEXT_OFFSET + height <= LINK_ROW_HEIGHT - LINK_BORDER) return top + LINK_TEXT_OFFSET;
+    return top + (LINK_ROW_HEIGHT - height) / 2;
+}
+
+bool cursor_in_view(const AppState& app, const LineView& view) {
+    const std::int32_t cy = cursor_pixel(app.cursor_y);
+    return view.top <= cy && cy < view.bottom;
+}
+
+// The hover rule for a box of a line: only where the line shows.
+bool line_hover_test(AppState& app, const LineView& view, std::int32_t x, std::int32_t y, std::int32_t w,
+                     std::int32_t h, HitTarget target) {
+    return cursor_in_view(app, view) && hover_test(app, x, y, w, h, std::move(target));
+}
+
 }  // namespace
 
 void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
-                   std::int32_t w, std::size_t index) {
+                   const LineView& view, std::size_t index, LineScratch& scratch) {
     Framebuffer& fb = canvas.framebuffer;
-    const std::int32_t rw = w - 108;
+    const std::int32_t rw = view.w - 108;
     bool highlighted = false;
     if (app.cursor_mode) {
-        if (cursor_over(app, ROW_X, top, rw, LINK_ROW_HEIGHT)) {
+        if (cursor_in_view(app, view) && cursor_over(app, ROW_X, top, rw, LINK_ROW_HEIGHT)) {
             app.hovered = hit_link(line.link.value_or(std::string()));
             highlighted = true;
         }
@@ -85,17 +107,25 @@ void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::
         fill_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, Palette::BAR);
         stroke_rounded_rect(fb, ROW_X, top, rw, LINK_ROW_HEIGHT, 6, 1, Palette::BUTTON);
     }
-    draw_text(canvas, "›", 56, top + 9, Palette::ACCENT, 15.0f);
-    draw_text(canvas, line.text, 72, top + 9, text_colour, line.font_size);
+    // The text stays inside the row's outline: a long one is cut with "..." before the right
+    // edge, and anything still reaching past the outline (a very large size) is clipped.
+    const ClipScope clip(fb, ROW_X + LINK_BORDER, top + LINK_BORDER, rw - 2 * LINK_BORDER,
+                         LINK_ROW_HEIGHT - 2 * LINK_BORDER);
+    draw_text(canvas, "›", 56, top + LINK_TEXT_OFFSET, Palette::ACCENT, 15.0f);
+    fit_text_into(scratch.message, canvas, line.text, line.font_size,
+                  ROW_X + rw - LINK_TEXT_RIGHT_PAD - LINK_TEXT_X);
+    draw_text(canvas, scratch.message, LINK_TEXT_X, link_text_top(canvas, top, line.font_size), text_colour,
+              line.font_size);
 }
 
-void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w) {
+void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view) {
     draw_text(canvas, line.text, ROW_X, top, line.color, line.font_size);
     // Underline: columns 44 to w - 65 inclusive, on the line's second-to-last row.
-    fill_rect(canvas.framebuffer, ROW_X, top + line.height - 2, w - 108, 1, Palette::SEPARATOR);
+    fill_rect(canvas.framebuffer, ROW_X, top + line.height - 2, view.w - 108, 1, Palette::SEPARATOR);
 }
 
-void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w) {
+void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view) {
+    const std::int32_t w = view.w;
     if (!line.image_path) return;
     const CanvasImage* image = canvas_image(canvas, *line.image_path, w - 108);
     if (image == nullptr || image->width < 1 || image->height < 1) return;
@@ -133,10 +163,11 @@ void placeholder_message(const std::string& caption, LineScratch& scratch) {
 }
 
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
-                           std::int32_t top, std::int32_t w, LineScratch& scratch) {
+                           std::int32_t top, const LineView& view, LineScratch& scratch) {
     Framebuffer& fb = canvas.framebuffer;
+    const std::int32_t w = view.w;
     const std::int32_t bw = w - 108;
-    if (hover_test(app, ROW_X, top, bw, PLACEHOLDER_HEIGHT, hit_index(HitKind::ImageView, line.block_index))) {
+    if (line_hover_test(app, view, ROW_X, top, bw, PLACEHOLDER_HEIGHT, hit_index(HitKind::ImageView, line.block_index))) {
         fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER_HOVER);
         stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 2, Palette::ACCENT);
     } else {
@@ -154,7 +185,7 @@ void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& lin
     stroke_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, 1, Palette::ACCENT);
     draw_text(canvas, "[XEM]", w - 205, top + 13, Palette::ACCENT, 13.0f);
 
-    const bool save_hovered = hover_test(app, w - 136, top + 7, 64, 28,
+    const bool save_hovered = line_hover_test(app, view, w - 136, top + 7, 64, 28,
                                          hit_index(HitKind::ImageSave, line.block_index));
     fill_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, save_hovered ? Palette::SAVE_HOVER : Palette::SAVE_FILL);
     stroke_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, 1, Palette::GREEN_OUTLINE);

@@ -7,8 +7,16 @@
 struct AppState;
 struct Canvas;
 
-// Per-frame drawing of the page view's line kinds. `top` is the line's screen row; w is the
-// screen width.
+// Per-frame drawing of the page view's line kinds. `top` is the line's screen row.
+
+// Where lines show: the screen width, and the rows between the page separator and the footer's
+// top line (top <= row < bottom). Nothing of a line is drawn outside those rows, and a line is
+// pointed at only where it shows, so the pills and the footer keep the cursor.
+struct LineView {
+    std::int32_t w;
+    std::int32_t top;
+    std::int32_t bottom;
+};
 
 // Buffers reused from line to line, so that a frame does not allocate per line.
 struct LineScratch {
@@ -18,13 +26,13 @@ struct LineScratch {
 
 // A link row; `index` is its position in link_rects, used for the D-pad highlight.
 void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
-                   std::int32_t w, std::size_t index);
-void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w);
+                   const LineView& view, std::size_t index, LineScratch& scratch);
+void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);
 // A ready picture, centred, with cut corners, blended by its alpha, framed and captioned.
-void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, std::int32_t w);
+void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);
 // A picture not loaded yet: its message and its view and save buttons.
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
-                           std::int32_t top, std::int32_t w, LineScratch& scratch);
+                           std::int32_t top, const LineView& view, LineScratch& scratch);
 
 // font_scale x 100 with no decimals (halves to even), as the footer shows it.
 std::string font_scale_percent(float font_scale);

@@ -15,6 +15,7 @@ namespace {
 
 // The column of lines starts below the pills and the separator; the footer takes the bottom.
 constexpr std::int32_t CONTENT_TOP = 110;
+constexpr std::int32_t SEPARATOR_ROW = 106;
 constexpr std::int32_t LAST_TOP_FROM_BOTTOM = 46;
 constexpr std::int32_t FOOTER_HEIGHT = 40;
 constexpr std::int32_t THUMB_MIN = 32;
@@ -61,17 +62,17 @@ std::size_t push_link_rect(std::vector<LinkRect>& rects, std::size_t& used, std:
 }
 
 void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
-               std::int32_t w, std::vector<LinkRect>& rects, std::size_t& used,
+               const LineView& view, std::vector<LinkRect>& rects, std::size_t& used,
                LineScratch& scratch) {
     if (line.is_link) {
-        const std::size_t index = push_link_rect(rects, used, top, w, line);
-        draw_link_row(canvas, app, line, top, w, index);
+        const std::size_t index = push_link_rect(rects, used, top, view.w, line);
+        draw_link_row(canvas, app, line, top, view, index, scratch);
     } else if (line.kind == KIND_HEADING) {
-        draw_heading_line(canvas, line, top, w);
+        draw_heading_line(canvas, line, top, view);
     } else if (line.kind == KIND_IMAGE && line.has_image) {
-        draw_picture_line(canvas, line, top, w);
+        draw_picture_line(canvas, line, top, view);
     } else if (line.kind == KIND_IMAGE) {
-        draw_placeholder_line(canvas, app, line, top, w, scratch);
+        draw_placeholder_line(canvas, app, line, top, view, scratch);
     } else {
         draw_text(canvas, line.text, 44, top, line.color, line.font_size);
     }
@@ -79,8 +80,11 @@ void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int3
 
 // Draws the lines that reach into the view. Layout places lines top to bottom without overlap,
 // so both tops and bottoms rise with the index: a binary search finds the first line whose bottom
-// reaches the column and the walk stops at the first line starting below it.
+// reaches the column and the walk stops at the first line starting below it. A line cut by the
+// scroll position shows only between the separator and the footer.
 void draw_lines(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {
+    const LineView view{w, SEPARATOR_ROW + 1, h - FOOTER_HEIGHT};
+    const ClipScope clip(canvas.framebuffer, 0, view.top, w, view.bottom - view.top);
     const Page& page = *app.page;
     const std::int32_t scroll = page.scroll;
     const auto& lines = page.lines;
@@ -94,7 +98,7 @@ void draw_lines(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {
         const std::int32_t top = it->y - scroll + CONTENT_TOP;
         if (top > h - LAST_TOP_FROM_BOTTOM) break;
         if (top + it->height < CONTENT_TOP) continue;
-        draw_line(canvas, app, *it, top, w, rects, used, scratch);
+        draw_line(canvas, app, *it, top, view, rects, used, scratch);
     }
     rects.resize(used);
 }
@@ -137,7 +141,7 @@ void draw_page(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {
 
     const std::int32_t tw = draw_back_pill(canvas, app);
     draw_site_pill(canvas, page.site, tw);
-    fill_rect(canvas.framebuffer, 44, 106, w - 88, 1, Palette::SEPARATOR);
+    fill_rect(canvas.framebuffer, 44, SEPARATOR_ROW, w - 88, 1, Palette::SEPARATOR);
 
     draw_lines(canvas, app, w, h);
     draw_scroll_bar(canvas.framebuffer, page, w, h);

@@ -1,5 +1,6 @@
 #include "ui/shorten_text.h"
 
+#include "graphics/text.h"
 #include "web_engine/text/utf8.h"
 
 std::size_t char_count(std::string_view text) {
@@ -23,4 +24,14 @@ void shorten_chars_into(std::string& out, std::string_view text, std::size_t max
         }
     }
     out.assign(text);
+}
+
+void fit_text_into(std::string& out, const Canvas& canvas, std::string_view text, float px, std::int32_t room) {
+    if (text_width(canvas, text, px) <= room) {
+        out.assign(text);
+        return;
+    }
+    const std::int32_t dots = text_width(canvas, "...", px);
+    out.assign(text_prefix_within(canvas, text, px, room - dots));
+    out += "...";
 }

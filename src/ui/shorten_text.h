@@ -1,7 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+struct Canvas;
 
 // Screens shorten texts by characters, not bytes, so a cut never splits a character.
 
@@ -12,3 +15,7 @@ std::size_t char_count(std::string_view text);
 // keep_chars characters followed by "...". Reuses out's storage.
 void shorten_chars_into(std::string& out, std::string_view text, std::size_t max_chars,
                         std::size_t keep_chars);
+
+// Writes into `out` the text as it fits in `room` pixels at size px: whole when it fits,
+// otherwise its longest leading part that fits together with "..." (just "..." when none does).
+void fit_text_into(std::string& out, const Canvas& canvas, std::string_view text, float px, std::int32_t room);

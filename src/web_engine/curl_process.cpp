@@ -1,11 +1,13 @@
 #include "web_engine/curl_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -89,14 +91,19 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
     }
     CapturedRun run;
     char buf[65536];
-    for (;;) {
+    bool full = false;
+    while (!full) {
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n > 0) {
-            run.output.append(buf, static_cast<std::size_t>(n));
+            const std::size_t room = MAX_CAPTURED_BYTES - run.output.size();
+            full = static_cast<std::size_t>(n) >= room;
+            run.output.append(buf, full ? room : static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
+    // Past the limit the child's answer is of no use: stop it rather than read on.
+    if (full) kill(*pid, SIGKILL);
     close(fds[0]);
     run.status = wait_for(*pid);
     return Result<CapturedRun>::ok(std::move(run));
@@ -130,26 +137,40 @@ std::vector<std::string> curl_command(std::vector<std::string> args) {
 
 namespace {
 
-// Length of the "scheme://[v6]" prefix whose brackets must stay, or 0.
-std::size_t ipv6_host_end(std::string_view address) {
+// Hex digits, colons and dots, at least two colons: no range or set curl could expand.
+bool is_ipv6_literal(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos &&
+           std::count(text.begin(), text.end(), ':') >= 2;
+}
+
+// Where the "[" of an IPv6 host ("scheme://[v6]" or "scheme://user@[v6]") stands, or npos.
+std::size_t ipv6_host_start(std::string_view address) {
     const std::size_t scheme_end = address.find("://");
-    if (scheme_end == std::string_view::npos) return 0;
+    if (scheme_end == std::string_view::npos) return std::string_view::npos;
     std::size_t host = scheme_end + 3;
     const std::size_t at = address.find_first_of("@/?#", host);
     if (at != std::string_view::npos && address[at] == '@') host = at + 1;
-    if (host >= address.size() || address[host] != '[') return 0;
+    if (host >= address.size() || address[host] != '[') return std::string_view::npos;
     const std::size_t close = address.find(']', host);
-    return close == std::string_view::npos ? 0 : close + 1;
+    if (close == std::string_view::npos || !is_ipv6_literal(address.substr(host + 1, close - host - 1))) {
+        return std::string_view::npos;
+    }
+    return host;
 }
 
 }  // namespace
 
 std::optional<std::string> curl_url_argument(std::string_view address) {
     if (!address.empty() && address.front() == '-') return std::nullopt;
-    const std::size_t keep = ipv6_host_end(address);
-    std::string out(address.substr(0, keep));
+    const std::size_t host = ipv6_host_start(address);
+    const std::size_t host_end = host == std::string_view::npos ? host : address.find(']', host);
+    std::string out;
     out.reserve(address.size());
-    for (std::size_t i = keep; i < address.size(); ++i) {
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i == host || i == host_end) {
+            out += address[i];
+            continue;
+        }
         switch (address[i]) {
             case '[': out += "%5B"; break;
             case ']': out += "%5D"; break;
@@ -160,3 +181,5 @@ std::optional<std::string> curl_url_argument(std::string_view address) {
     }
     return out;
 }
+
+std::string refused_address_text(std::string_view address) { return "refused address: " + std::string(address); }

@@ -222,4 +222,48 @@ TEST(Text, UnmappedCharactersUseGlyphZero) {
     EXPECT_EQ(a.canvas.glyph_cache.at(GlyphKey{0xE000, 200}).advance, static_cast<int>(glyph0_units * (20.0f / 2048.0f)));
 }
 
+// The font has no check or cross mark; both are drawn as marks of the text's size and colour,
+// unlike each other and unlike the missing-glyph box, with an advance of three quarters of the
+// size. Any other unmapped character (the heavy check U+2714 here) keeps the box.
+TEST(Text, CheckAndCrossAreDrawnAsMarks) {
+    const std::uint32_t colour = 0xFF34D399;
+    for (float px : {12.0f, 13.0f, 15.0f, 22.0f}) {
+        SCOPED_TRACE(px);
+        auto drawn = [&](const char* text) {
+            TestScreen screen(60, 40);
+            draw_text(screen.canvas, text, 10, 5, colour, px);
+            return screen.fb.back;
+        };
+        const auto check = drawn("✓"), cross = drawn("✕"), heavy = drawn("✔"), missing = drawn("\uE000");
+        EXPECT_NE(check, cross);
+        EXPECT_NE(check, missing);
+        EXPECT_NE(cross, missing);
+        EXPECT_EQ(heavy, missing);
+
+        const auto advance = static_cast<std::int32_t>(1536.0f * (px / 2048.0f));
+        TestScreen screen(8, 8);
+        EXPECT_EQ(text_width(screen.canvas, "✓", px), advance);
+        EXPECT_EQ(text_width(screen.canvas, "✕ a", px), advance + truncated_advance(' ', px) + truncated_advance('a', px));
+        for (const auto* pixels : {&check, &cross}) {
+            // Solid ink in the text colour, blended edges, all within the pen advance and
+            // between the line top and the baseline.
+            int solid = 0, edge = 0;
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 60; ++x) {
+                    const std::uint32_t p = (*pixels)[static_cast<std::size_t>(y * 60 + x)];
+                    if (p == BLACK) continue;
+                    solid += p == colour;
+                    edge += p != colour;
+                    EXPECT_GE(x, 10);
+                    EXPECT_LT(x, 10 + advance);
+                    EXPECT_GE(y, 5);
+                    EXPECT_LE(static_cast<float>(y), 5.0f + 0.9052734375f * px);
+                }
+            }
+            EXPECT_GT(solid, 0);
+            EXPECT_GT(edge, 0);
+        }
+    }
+}
+
 }  // namespace

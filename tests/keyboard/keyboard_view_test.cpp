@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/canvas_fixture.h"
+#include "graphics/text.h"
 #include "keyboard/keyboard.h"
 
 namespace {
@@ -86,6 +89,47 @@ TEST(KeyboardViewTest, SelectionMovesTheHighlight) {
     const std::int32_t ky = h - 324 + 52 * 4;
     EXPECT_EQ(s.at(px + 16 + 3 * 209 + 3, ky + 21), 0xFF38BDF8u);
     EXPECT_EQ(s.at(px + 16 + 3, h - 324 + 52 + 21), 0xFF151D30u);  // "q" no longer selected
+}
+
+// A 200-character text leaves every pixel outside the input box as a one-letter text does, and
+// shows its end: the last word appears exactly as drawn on its own, flush with the box's right
+// margin.
+TEST(KeyboardViewTest, LongTextShowsItsEndInsideTheBox) {
+    const std::string text = std::string(192, 'w') + " END.com";
+    for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}}) {
+        const std::int32_t px = (w - 860) / 2;
+        const std::int32_t bx = px + 16, by = h - 384, bw = 860 - 32, bh = 46;
+        TestScreen shortened(w, h), long_text(w, h);
+        Keyboard kb;
+        kb.text = "a";
+        draw_keyboard(shortened.canvas, kb, w, h);
+        kb.text = text;
+        draw_keyboard(long_text.canvas, kb, w, h);
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                if (x >= bx && x < bx + bw && y >= by && y < by + bh) continue;
+                ASSERT_EQ(long_text.at(x, y), shortened.at(x, y)) << w << " at " << x << "," << y;
+            }
+        }
+        // The box's outline is intact where the text runs across it.
+        for (std::int32_t y = by + 10; y < by + bh - 10; ++y) {
+            EXPECT_EQ(long_text.at(bx, y), 0xFF38BDF8u) << y;
+            EXPECT_EQ(long_text.at(bx + bw - 1, y), 0xFF38BDF8u) << y;
+        }
+
+        TestScreen word(w, h, 0xFF1F2937);
+        const std::int32_t right = bx + bw - 12;
+        const std::int32_t ww = text_width(word.canvas, "END.com", 18.0f);
+        draw_text(word.canvas, "END.com", right - ww, h - 370, 0xFFF1F5F9, 18.0f);
+        int ink = 0;
+        for (std::int32_t y = by + 2; y < by + bh - 2; ++y) {
+            for (std::int32_t x = right - ww; x < right; ++x) {
+                ASSERT_EQ(long_text.at(x, y), word.at(x, y)) << w << " at " << x << "," << y;
+                ink += word.at(x, y) != 0xFF1F2937u;
+            }
+        }
+        EXPECT_GT(ink, 50);
+    }
 }
 
 }  // namespace

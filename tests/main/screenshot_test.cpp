@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <webp/decode.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "embedded_font.h"
@@ -35,8 +37,8 @@ Framebuffer ram_framebuffer(std::size_t width, std::size_t height) {
 }
 
 // Every channel varies across the picture, alpha included, so swapped bytes show.
-Framebuffer patterned_framebuffer() {
-    Framebuffer fb = ram_framebuffer(7, 5);
+Framebuffer patterned_framebuffer(std::size_t width = 7, std::size_t height = 5) {
+    Framebuffer fb = ram_framebuffer(width, height);
     for (std::size_t i = 0; i < fb.back.size(); ++i) {
         const auto v = static_cast<std::uint32_t>(i);
         fb.back[i] = (0x40u + v * 5) << 24 | (v * 37 & 0xFF) << 16 | (255 - v * 11) << 8 | (v * 3 & 0xFF);
@@ -60,9 +62,39 @@ struct Decoded {
     std::vector<std::uint8_t> rgba;
 };
 
+std::uint32_t be32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<unsigned char>(bytes[at + 3]);
+}
+
+// What lenient decoders let through: every chunk's CRC, and one zlib stream (checksum included)
+// that holds exactly the filtered rows, with nothing after its end.
+bool png_is_strictly_valid(const std::string& bytes, std::size_t width, std::size_t height) {
+    std::string image_data;
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::uint32_t len = be32(bytes, at);
+        if (at + 12 + len > bytes.size()) return false;
+        const auto* type = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
+        if (crc32(0, type, len + 4) != be32(bytes, at + 8 + len)) return false;
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) image_data.append(bytes, at + 8, len);
+        at += 12 + len;
+    }
+    std::string rows(height * (1 + width * 4) + 1, '\0');
+    uLongf rows_len = rows.size();
+    uLong used = image_data.size();
+    return at == bytes.size() &&
+           uncompress2(reinterpret_cast<Bytef*>(rows.data()), &rows_len,
+                       reinterpret_cast<const Bytef*>(image_data.data()), &used) == Z_OK &&
+           used == image_data.size() && rows_len == rows.size() - 1;
+}
+
 std::optional<Decoded> decode_png(const std::string& bytes) {
     // An 8-bit RGBA PNG: bit depth 8 and colour type 6 in the header chunk.
     if (bytes.size() < 26 || bytes[24] != 8 || bytes[25] != 6) return std::nullopt;
+    if (!png_is_strictly_valid(bytes, be32(bytes, 16), be32(bytes, 20))) return std::nullopt;
     Decoded d;
     int channels = 0;
     stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
@@ -102,6 +134,22 @@ TEST(Screenshot, WritesTheBackBufferExactlyAsPngOrLosslessWebp) {
         EXPECT_EQ(decoded->width, 7);
         EXPECT_EQ(decoded->height, 5);
         EXPECT_EQ(decoded->rgba, rgba_of(fb)) << c.name;
+    }
+}
+
+// The PNG rows are packed in bands joined into one stream: sizes with fewer rows than bands,
+// uneven bands and a screen-sized picture all decode to the same pixels.
+TEST(Screenshot, PngOfAnySizeDecodesToTheSamePixels) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1}, {3, 2}, {5, 3}, {9, 13}, {1280, 720}};
+    TempDir dir;
+    for (const auto& [width, height] : sizes) {
+        const Framebuffer fb = patterned_framebuffer(width, height);
+        ASSERT_EQ(save_screenshot(fb, dir.file("shot.png")), std::nullopt) << width << "x" << height;
+        const auto decoded = decode_png(read_file(dir.file("shot.png")));
+        ASSERT_TRUE(decoded) << width << "x" << height;
+        EXPECT_EQ(decoded->width, static_cast<int>(width));
+        EXPECT_EQ(decoded->height, static_cast<int>(height));
+        EXPECT_TRUE(decoded->rgba == rgba_of(fb)) << width << "x" << height;
     }
 }
 

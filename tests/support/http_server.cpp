@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 }  // namespace
 
-LocalHttpServer::LocalHttpServer(const std::string& root) {
+LocalHttpServer::LocalHttpServer(const std::string& root, bool download_paths) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -36,6 +37,10 @@ LocalHttpServer::LocalHttpServer(const std::string& root) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> argv = {"python3", "-u", "-m", "http.server", "0",
                                      "--bind", "127.0.0.1", "--directory", root};
+    if (download_paths) {
+        argv.erase(argv.begin() + 2, argv.begin() + 4);
+        argv.insert(argv.begin() + 2, std::string(NIMBRA_TEST_SUPPORT_DIR) + "/download_server.py");
+    }
     auto args = c_strings(argv);
     if (posix_spawnp(&pid_, "python3", &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -103,15 +108,17 @@ ProgramRun run_built_program(const std::string& name, const std::vector<std::str
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    struct rusage usage {};
+    while (wait4(pid, &wstatus, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
+            wait4(pid, &wstatus, 0, &usage);
             break;
         }
         usleep(10000);
     }
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.peak_rss_kb = usage.ru_maxrss;
     run.out = read_file(tmp.file("out"));
     run.err = read_file(tmp.file("err"));
     return run;

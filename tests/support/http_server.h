@@ -5,10 +5,11 @@
 #include <vector>
 
 // A static-file HTTP server on 127.0.0.1 serving one folder, for end-to-end tests with the
-// real curl. Stopped when the object goes.
+// real curl. Stopped when the object goes. `download_paths` adds the slow, cut and length-less
+// answers of tests/support/download_server.py.
 class LocalHttpServer {
 public:
-    explicit LocalHttpServer(const std::string& root);
+    explicit LocalHttpServer(const std::string& root, bool download_paths = false);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -29,6 +30,7 @@ struct ProgramRun {
     int status = -1;
     std::string out;
     std::string err;
+    long peak_rss_kb = 0;  // the most memory the program (or its emulator) held at once
 };
 ProgramRun run_built_program(const std::string& name, const std::vector<std::string>& args,
                              const std::vector<std::string>& env = {}, int timeout_seconds = 60);

@@ -31,10 +31,10 @@ std::string words_of(int n) {
     return words;
 }
 
-// The same words, each in its own inline element, so the spaces come from the tags.
+// The same words, each after a line break, so the spaces come from the tags.
 std::string tagged_words_of(int n) {
     std::string words;
-    for (int i = 0; i < n; ++i) words += "<b>aa</b>";
+    for (int i = 0; i < n; ++i) words += "<br>aa";
     return words;
 }
 
@@ -103,7 +103,7 @@ TEST(ArticleReader, ScannerRules) {
         {"text before a link joins it", R"(Tin mới <a href="/b">Bão số 3</a>)", {"L:Tin mới Bão số 3 -> https://news.example/b"}},
         {"link text rejects", R"(<a href="/l">ĐĂNG NHẬP ngay</a><a href="/m">Xem thêm tin</a><a href="/c">Cookie settings</a>)", {}},
         {"short link text", R"(<a href="/s">abc</a><a href="/t">abcd</a>)", {"L:abcd -> https://news.example/t"}},
-        {"ignored hrefs keep the text", R"(<a href="#top">Top of page</a><a href='javascript:void(0)'>Share this</a><a>Plain</a>)",
+        {"ignored hrefs keep the text", R"(<a href="#top">Top of page</a> <a href='javascript:void(0)'>Share this</a> <a>Plain</a>)",
          {"P:Top of page Share this Plain"}},
         {"unquoted href", R"(<a href=/u class=x>Unquoted link</a>)", {"L:Unquoted link -> https://news.example/u"}},
         {"attribute names in capitals", R"(<A HREF="/u">Capital link</A>)", {"L:Capital link -> https://news.example/u"}},
@@ -125,11 +125,16 @@ TEST(ArticleReader, ScannerRules) {
          {"P:" + std::string(71, 'a'), "P:tail text here"}},
         {"div closes 71 bytes of words", "<div>" + words_of(24) + "</div><p>tail text here</p>",
          {"P:" + words_of(24), "P:tail text here"}},
-        {"div closes words split by inline tags", "<div>" + tagged_words_of(24) + "</div><p>tail text here</p>",
+        {"div closes words split by tags", "<div>" + tagged_words_of(24) + "</div><p>tail text here</p>",
          {"P:" + words_of(24), "P:tail text here"}},
         {"div keeps 68 bytes of words", "<div>" + words_of(23) + "</div><p>tail</p>", {"P:" + words_of(23) + " tail"}},
         {"div inside paragraph", "<p><div>" + std::string(80, 'a') + "</div>end</p>", {"P:" + std::string(80, 'a') + " end"}},
-        {"inline tags separate words", "<p>one<b>two</b>three<br>four</p>", {"P:one two three four"}},
+        {"inline tags keep words whole",
+         R"(<p><span class="drop">W</span>hale watchers saw a priva<em>t</em>e boat in the 19<sup>th</sup> )"
+         R"(century, on <a href="/d">Thursday</a>, near <abbr title="x">HCMC</abbr><wbr>.</p>)",
+         {"P:Whale watchers saw a private boat in the 19th century, on Thursday, near HCMC."}},
+        {"other tags separate words", "<p>one<br>two<img src=x>three<label>four</label>five<h5>six</h5></p>",
+         {"P:one two three four five six"}},
         {"trailing text", "Some text left at the very end", {"P:Some text left at the very end"}},
         {"short trailing text", "Twenty bytes exactly", {}},
     };
@@ -188,9 +193,13 @@ TEST(ArticleReader, ParagraphRepeatingTheDescriptionIsDropped) {
     };
     const Case cases[] = {
         // Too short to be shown, still used for the test.
-        {"Bão số 3 đổ bộ", "Bão số 3 — đổ bộ!", false},
+        {"Bão số 3 đổ bộ", "Bão số 3: đổ bộ!", false},
         {"Bão số 3 đổ bộ", "Bão số 3 đổ bộ vào miền Trung", true},
-        {"Đọc báo: những dòng mô tả dài của trang tin", "Đọc báo những dòng mô tả dài của trang tin, khác ở cuối", false},
+        {"Đọc báo: những dòng mô tả dài của trang tin", "Đọc báo những dòng mô tả dài của trang tin, khác", false},
+        // A text longer than the description by more than a fifth is a story of its own: 50 bytes
+        // of description, then 60 and 61 bytes of text.
+        {"Fifty bytes of description text, written for it..", "Fifty bytes of description text, written for it.. plus ten", false},
+        {"Fifty bytes of description text, written for it..", "Fifty bytes of description text, written for it.. plus ten!", true},
         {"Thirty letters and digits come first, then 123 more", "Thirty-letters and digits come first... then others", false},
         {"Thirty letters and digits come first, then 123 more", "thirty letters and digits come first, then 123 more", true},
         {"--- ... ---", "--- ... --- and more text", true},
@@ -204,8 +213,25 @@ TEST(ArticleReader, ParagraphRepeatingTheDescriptionIsDropped) {
     }
 }
 
+// An element of exactly `bytes` bytes, closing tag included, holding one paragraph of 'g'.
+std::string element_of(const std::string& name, std::size_t bytes) {
+    const std::size_t markup = 2 * name.size() + 12;
+    return "<" + name + "><p>" + std::string(bytes - markup, 'g') + "</p></" + name + ">";
+}
+
+TEST(ArticleReader, StoryOpeningLikeItsDescriptionIsKept) {
+    // A whole story in one paragraph whose opening is also the page's description.
+    const std::string description = "Bộ Y tế vừa công bố kết quả khảo sát về tình hình dinh dưỡng của trẻ em";
+    const std::string story = description + " trên cả nước. Theo báo cáo, tỷ lệ suy dinh dưỡng thấp còi đã giảm "
+                                            "đáng kể trong mười năm qua, nhưng vẫn còn cao ở vùng núi phía Bắc.";
+    const auto blocks = content_of(R"(<div class="entry-content"><p>)" + story + "</p></div>",
+                                   std::string(TITLE_META) + R"(<meta property="og:description" content=")" + description + "\">");
+    EXPECT_EQ(blocks, (Lines{"P:" + description, "P:" + story}));
+}
+
 TEST(ArticleReader, ContentWindowChoice) {
     const std::string filler = "<p>" + std::string(400, 'f') + "</p>";
+    const std::string outside = "<p>outside text here</p>";
     struct Case {
         const char* name;
         std::string body;
@@ -227,6 +253,10 @@ TEST(ArticleReader, ContentWindowChoice) {
          {"P:main paragraph text", "P:" + std::string(400, 'f')}},
         {"long article", "<p>outside text here</p><ARTICLE><p>article paragraph</p>" + filler + "</Article><p>after text here</p>",
          {"P:article paragraph", "P:" + std::string(400, 'f')}},
+        {"article of 401 bytes", outside + element_of("article", 401), {"P:" + std::string(375, 'g')}},
+        {"article of 400 bytes", outside + element_of("article", 400), {"P:outside text here", "P:" + std::string(374, 'g')}},
+        {"main of 401 bytes", outside + element_of("main", 401), {"P:" + std::string(381, 'g')}},
+        {"main of 400 bytes", outside + element_of("main", 400), {"P:outside text here", "P:" + std::string(380, 'g')}},
         {"whole page", "<p>first paragraph text</p><article><p>short article</p></article><p>last paragraph text</p>",
          {"P:first paragraph text", "P:short article", "P:last paragraph text"}},
         {"scripts removed first", R"(<script>var s = '<div class="fck_detail">';</script><p>real text outside</p>)",
@@ -250,6 +280,16 @@ TEST(ArticleReader, MarkerWindowEndsOnACharacterBoundary) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0], "P:" + std::string(limit - open.size() - 4, 'a'));
     EXPECT_TRUE(is_valid_utf8(blocks[0]));
+}
+
+TEST(ArticleReader, MarkerWindowHoldsExactly120000Bytes) {
+    // Byte 120000 of the window is 'Z', byte 120001 is 'Y'.
+    const std::string open = R"(<div class="fck_detail">)";
+    std::string body = open + "<p>";
+    body += std::string(120000 - body.size() - 1, 'a') + "ZY</p>";
+    const auto blocks = content_of(body);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], "P:" + std::string(120000 - open.size() - 4, 'a') + "Z");
 }
 
 TEST(ArticleReader, BlockLimitEndsTheScanButKeepsLeftoverText) {

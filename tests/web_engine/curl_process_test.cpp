@@ -34,6 +34,17 @@ TEST(RunCapture, LargeOutputIsNotTruncated) {
     EXPECT_EQ(run->output.size(), 3000000u);
 }
 
+TEST(RunCapture, EndlessOutputStopsAtTheLimit) {
+    // A server that never stops sending: the child is stopped once the limit is read.
+    const auto start = std::chrono::steady_clock::now();
+    auto run = run_capture({"cat", "/dev/zero"});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->output.size(), MAX_CAPTURED_BYTES);
+    EXPECT_EQ(MAX_CAPTURED_BYTES, 16u << 20);
+    EXPECT_EQ(run->status, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST(ProcessRunner, MissingProgramIsAStartFailureWithTheSystemError) {
     const std::vector<std::string> argv = {"nimbra-no-such-program-here", "x"};
     const std::string want = "No such file or directory (os error 2)";
@@ -94,6 +105,13 @@ TEST(CurlUrlArgument, RefusesOptionsAndTurnsGlobbingOff) {
         {"http://u:p@[fe80::1]/", "http://u:p@[fe80::1]/"},
         {"http://x/[::1]", "http://x/%5B::1%5D"},
         {"example.org/[a]", "example.org/%5Ba%5D"},
+        // Brackets in the host place that hold no IPv6 address are a range curl would expand.
+        {"http://[a-c]:1/", "http://%5Ba-c%5D:1/"},
+        {"http://[1-2000].example/", "http://%5B1-2000%5D.example/"},
+        {"http://u@[::2r@[::2]:80/", "http://u@%5B::2r@%5B::2%5D:80/"},
+        {"http://[{1,2}::1]/", "http://%5B%7B1,2%7D::1%5D/"},
+        {"{a,b}://[::1]/", "%7Ba,b%7D://[::1]/"},
+        {"http://{u,v}@[::1]/", "http://%7Bu,v%7D@[::1]/"},
     };
     for (const auto& c : cases) EXPECT_EQ(curl_url_argument(c.address), c.want) << c.address;
 }

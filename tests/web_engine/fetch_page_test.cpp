@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ std::string rss_item(const std::string& title, const std::string& link, const st
 }
 
 std::vector<std::string> bing_call(const std::string& encoded_query) {
-    return {"-sL", "-m", "8", "-A", BROWSER_USER_AGENT,
+    return {"-k", "-sL", "-m", "8", "-A", BROWSER_USER_AGENT,
             "https://www.bing.com/news/search?q=" + encoded_query + "&format=rss"};
 }
 
@@ -179,6 +180,37 @@ TEST(FetchPage, LogsTheAddressAndHandsWebAddressesOnRewritten) {
         EXPECT_EQ(calls[0].back(), c.fetched);
         EXPECT_EQ(page.url, "via://" + c.error_address);  // the fake answers nothing: error page
     }
+}
+
+// Typed, pasted and linked text reaches curl only as one address that curl reads as a single
+// URL: never as an option, never as a pattern of many URLs.
+TEST(FetchPage, OutsideTextNeverReachesCurlAsAnOptionOrAPattern) {
+    const std::vector<std::string> options = {"-k", "-sL", "-m", "-A", "-H", "--max-time", "--data-urlencode"};
+    const std::string inputs[] = {
+        "-o/tmp/x",  "--config=/etc/passwd", "bing:-K x", "search:-o x", "google:--x", "wiki:-o",
+        "ddg:-d x",  "yahoo:-x.html",        "https://a.vn/[1-2000].html", "a.vn/{a,b}/x", "bing:[1-9]",
+        "https://[::1]:8080/p[1-2]",
+    };
+    for (const auto& input : inputs) {
+        FakeCurl curl;
+        fetch_page(input);
+        const auto calls = curl.calls();
+        EXPECT_FALSE(calls.empty()) << input;
+        for (const auto& call : calls) {
+            for (const auto& argument : call) {
+                if (argument.starts_with('-')) {
+                    EXPECT_NE(std::find(options.begin(), options.end(), argument), options.end()) << input << ": " << argument;
+                }
+                const bool ipv6_host = argument.starts_with("https://[::1]");
+                EXPECT_EQ(argument.find_first_of(ipv6_host ? "{}" : "[]{}"), std::string::npos) << input << ": " << argument;
+            }
+        }
+    }
+    // The last one keeps its IPv6 host and loses its pattern.
+    FakeCurl curl;
+    fetch_page("https://[::1]:8080/p[1-2]");
+    ASSERT_EQ(curl.calls().size(), 1u);
+    EXPECT_EQ(curl.calls()[0].back(), "https://[::1]:8080/p%5B1-2%5D");
 }
 
 TEST(ErrorPage, EightBlocksAroundTheAddress) {

@@ -3,10 +3,11 @@
 
 #include <string>
 
-// A whole gzip stream of data, as a server sends it with "Content-Encoding: gzip".
-inline std::string gzip_bytes(const std::string& data) {
+// Data compressed whole with deflate; `window_bits` picks the wrapper as zlib's deflateInit2 does
+// (16 + MAX_WBITS gzip, -MAX_WBITS none).
+inline std::string deflate_bytes(const std::string& data, int window_bits) {
     z_stream s{};
-    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&s, data.size()) + 32, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = static_cast<uInt>(data.size());
@@ -17,3 +18,6 @@ inline std::string gzip_bytes(const std::string& data) {
     deflateEnd(&s);
     return out;
 }
+
+// A whole gzip stream of data, as a server sends it with "Content-Encoding: gzip".
+inline std::string gzip_bytes(const std::string& data) { return deflate_bytes(data, 16 + MAX_WBITS); }

@@ -36,9 +36,10 @@ std::optional<std::string> element_text(std::string_view html, std::string_view 
     return text;
 }
 
-std::string raw_title(std::string_view html, std::string_view site) {
-    if (auto meta = meta_content(html, {"og:title", "twitter:title"})) return std::move(*meta);
-    const std::string folded = fold_ascii(html);
+std::string raw_title(const FoldedText& page, std::string_view site) {
+    if (auto meta = meta_content(page, {"og:title", "twitter:title"})) return std::move(*meta);
+    const std::string_view html = page.text;
+    const std::string_view folded = page.folded;
     const std::size_t h1 = find_from(folded, "<h1");
     if (h1 != NOT_FOUND) {
         const std::size_t open_end = find_from(folded, ">", h1);
@@ -65,35 +66,9 @@ std::optional<std::string_view> element_window(std::string_view text, std::strin
     return text.substr(start, length);
 }
 
-// Whether the marker occurs in folded text with its '=' at eq. The byte after the quote rules
-// out most attributes before any comparison.
-bool marker_at(std::string_view folded, std::size_t eq, std::string_view marker) {
-    const std::size_t split = marker.find('=');
-    if (eq < split || eq + (marker.size() - split) > folded.size()) return false;
-    if (folded[eq + 2] != marker[split + 2]) return false;
-    return folded.substr(eq - split).starts_with(marker);
-}
-
-// Where the first marker of the list that occurs anywhere first occurs; NOT_FOUND when none
-// does. Every marker holds '=', so one pass over the page's '=' bytes replaces a search of the
-// whole page per marker; once a marker is seen, only those before it are still looked for.
-std::size_t first_marker_position(std::string_view folded) {
-    std::size_t best = CONTENT_MARKERS.size();
-    std::size_t best_at = NOT_FOUND;
-    for (std::size_t eq = folded.find('='); eq != NOT_FOUND && best > 0; eq = folded.find('=', eq + 1)) {
-        for (std::size_t k = 0; k < best; ++k) {
-            if (!marker_at(folded, eq, CONTENT_MARKERS[k])) continue;
-            best = k;
-            best_at = eq - CONTENT_MARKERS[k].find('=');
-            break;
-        }
-    }
-    return best_at;
-}
-
-std::string_view content_window(std::string_view text) {
-    const std::string folded = fold_ascii(text);
-    if (const std::size_t at = first_marker_position(folded); at != NOT_FOUND) {
+std::string_view content_window(std::string_view text, std::string_view folded) {
+    if (const auto marker = first_listed_marker(folded, CONTENT_MARKERS)) {
+        const std::size_t at = marker->at;
         const std::size_t lt = folded.rfind('<', at);
         const std::size_t start = lt == std::string::npos ? at : lt;
         const std::string_view rest = text.substr(start);
@@ -107,10 +82,18 @@ std::string_view content_window(std::string_view text) {
 }  // namespace
 
 ArticleContent article_reader(std::string_view html, std::string_view site, std::string_view url) {
+    std::string text(html);
+    std::string folded = fold_ascii(html);
+    return article_reader_in_place(text, folded, site, url);
+}
+
+ArticleContent article_reader_in_place(std::string& html, std::string& folded, std::string_view site,
+                                       std::string_view url) {
+    const FoldedText page{html, folded};
     ArticleContent content;
-    content.title = strip_title_suffix(raw_title(html, site), site);
-    const auto description = meta_content(html, {"og:description", "twitter:description", "description"});
-    const auto lead_image = find_lead_image(html, url);
+    content.title = strip_title_suffix(raw_title(page, site), site);
+    const auto description = meta_content(page, {"og:description", "twitter:description", "description"});
+    const auto lead_image = find_lead_image(page, url);
 
     content.blocks.push_back(text_block(BlockKind::Title, content.title));
     content.blocks.push_back(text_block(BlockKind::Meta, "Bản đọc bài viết • " + std::string(site)));
@@ -124,8 +107,8 @@ ArticleContent article_reader(std::string_view html, std::string_view site, std:
         }
     }
 
-    const std::string text = strip_scripts_styles(html);
+    strip_scripts_styles_in_place(html, folded);
     const ArticleScanContext context{content.title, description, url};
-    scan_article_window(content_window(text), context, content.blocks);
+    scan_article_window(content_window(html, folded), context, content.blocks);
     return content;
 }

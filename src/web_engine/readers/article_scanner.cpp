@@ -13,6 +13,11 @@ namespace {
 
 constexpr std::array<std::string_view, 10> SKIPPED_ELEMENTS = {
     "nav", "svg", "form", "style", "aside", "script", "header", "footer", "iframe", "noscript"};
+// Inline formatting and links sit inside words ("priva<em>t</em>e", "19<sup>th</sup>"), so
+// they add no space; every other tag ends a word.
+constexpr std::array<std::string_view, 26> INLINE_ELEMENTS = {
+    "a", "abbr", "b", "bdi", "bdo", "cite", "code", "data", "dfn", "em", "font", "i", "kbd",
+    "mark", "q", "s", "samp", "small", "span", "strong", "sub", "sup", "time", "u", "var", "wbr"};
 constexpr std::array<std::string_view, 4> IMAGE_SOURCE_ATTRIBUTES = {"data-src=", "data-original=",
                                                                      "data-srcset=", "src="};
 constexpr std::array<std::string_view, 4> IMAGE_EXTENSIONS = {".jpg", ".jpeg", ".png", ".webp"};
@@ -20,7 +25,6 @@ constexpr std::array<std::string_view, 3> IMAGE_URL_REJECTS = {"avatar", "icon",
 constexpr std::array<std::string_view, 5> LINK_TEXT_REJECTS = {"login", "sign in", "đăng nhập", "cookie",
                                                                "xem thêm"};
 
-constexpr std::size_t BLOCK_LIMIT = 250;
 constexpr std::size_t LINK_BLOCK_LIMIT = 249;
 constexpr std::size_t MAX_CONTENT_IMAGES = 6;
 constexpr std::size_t MIN_PARAGRAPH_BYTES = 13;
@@ -36,6 +40,14 @@ template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
     for (const auto word : words) {
         if (text.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+    for (const auto candidate : names) {
+        if (name == candidate) return true;
     }
     return false;
 }
@@ -99,8 +111,7 @@ void Scanner::handle_tag() {
     const std::string lowered = lower_text(word);
     const std::string_view name = lowered;  // compared by length first, unlike a std::string
 
-    bool skipped_name = false;
-    for (const auto skipped : SKIPPED_ELEMENTS) skipped_name = skipped_name || name == skipped;
+    const bool skipped_name = is_one_of(name, SKIPPED_ELEMENTS);
     if (skipped_name) {
         if (closing) {
             if (skip_depth > 0 && --skip_depth > 0) return;
@@ -125,7 +136,7 @@ void Scanner::handle_tag() {
     } else if (name == "div") {
         if (closing && !any_flag()) text_end();
     }
-    // Every tag separates words, inline tags included.
+    if (is_one_of(name, INLINE_ELEMENTS)) return;
     if (!text_buffer.empty() && text_buffer.back() != ' ') add_text(" ");
 }
 
@@ -155,8 +166,10 @@ void Scanner::link_end() {
 
 void Scanner::paragraph_end() {
     std::string text = clean_text(text_buffer);
-    const bool repeats_description =
-        !description_key.empty() && leading_letters_digits(text, REPEAT_PREFIX_LETTERS) == description_key;
+    // A story written as one long paragraph opens like its description but is not a repeat.
+    const bool repeats_description = !description_key.empty() &&
+                                     text.size() * 5 <= context.description->size() * 6 &&
+                                     leading_letters_digits(text, REPEAT_PREFIX_LETTERS) == description_key;
     if (text.size() >= MIN_PARAGRAPH_BYTES && !repeats_description) {
         blocks.push_back(text_block(BlockKind::Paragraph, std::move(text)));
     }
@@ -239,7 +252,7 @@ void scan_article_window(std::string_view window, const ArticleScanContext& cont
         }
         scanner.handle_tag();
         in_tag = false;
-        if (blocks.size() > BLOCK_LIMIT) break;
+        if (blocks.size() > ARTICLE_BLOCK_LIMIT) break;
     }
     // Text left at the end still counts when it is long enough, even past the block limit.
     if (!trim_unicode_space(scanner.text_buffer).empty()) {

@@ -1,5 +1,8 @@
 #include "web_engine/readers/page_meta.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <array>
 
 #include "web_engine/text/html_search.h"
@@ -30,13 +33,24 @@ struct ForwardFinder {
 
     std::size_t next(std::size_t from) {
         if (!known || from < asked || from > answer) {
-            // string_view::find stops reading at the match; memmem-based search would be
-            // checked over the whole rest of the text by the address sanitizer at every call.
-            answer = from > hay.size() ? NOT_FOUND : hay.find(needle, from);
+            answer = find_in_windows(hay, needle, from);
             asked = from;
             known = true;
         }
         return answer;
+    }
+
+    // memmem over bounded windows: as fast as memmem, and the address sanitizer, which checks
+    // the whole range it is given, is not given the rest of the page at every call.
+    static std::size_t find_in_windows(std::string_view hay, std::string_view needle, std::size_t from) {
+        constexpr std::size_t WINDOW = 1 << 16;
+        if (needle.size() == 1) return from > hay.size() ? NOT_FOUND : hay.find(needle[0], from);
+        for (std::size_t pos = from; pos < hay.size(); pos += WINDOW) {
+            const std::size_t end = std::min(hay.size(), pos + WINDOW + needle.size() - 1);
+            const std::size_t at = find_from(hay.substr(0, end), needle, pos);
+            if (at != NOT_FOUND) return at;
+        }
+        return NOT_FOUND;
     }
 };
 
@@ -49,23 +63,23 @@ std::size_t tag_end_after(ForwardFinder& gt, std::size_t at, std::size_t size) {
 // Searches one key through the whole text; every scan moves forward only.
 struct MetaScan {
     MetaScan(std::string_view html_, std::string_view folded_)
-        : html(html_), lt(folded_, "<"), gt(folded_, ">"), content(folded_, CONTENT_ATTRIBUTE),
+        : html(html_), gt(folded_, ">"), content(folded_, CONTENT_ATTRIBUTE),
           double_quote(folded_, "\""), single_quote(folded_, "'") {}
 
     std::string_view html;
-    ForwardFinder lt;
     ForwardFinder gt;
     ForwardFinder content;
     ForwardFinder double_quote;
     ForwardFinder single_quote;
     std::size_t tag_start = 0;  // the last '<' before the current occurrence, or 0
-    std::size_t lt_from = 0;    // where the search for the next '<' goes on
+    std::size_t lt_from = 0;    // the text before this has been searched for '<'
 
+    // Looks back from the occurrence, never further than the previous one: linear in all.
     void move_tag_start_before(std::size_t at) {
-        for (std::size_t p = lt.next(lt_from); p != NOT_FOUND && p < at; p = lt.next(lt_from)) {
-            tag_start = p;
-            lt_from = p + 1;
-        }
+        if (at <= lt_from) return;
+        const void* p = memrchr(html.data() + lt_from, '<', at - lt_from);
+        if (p != nullptr) tag_start = static_cast<std::size_t>(static_cast<const char*>(p) - html.data());
+        lt_from = at;
     }
 
     // The cleaned quoted content value of the tag [start, end), if it has a usable one.
@@ -122,14 +136,24 @@ bool has_site_name(std::string_view suffix, std::string_view site) {
 
 std::optional<std::string> meta_content(std::string_view html, const std::vector<std::string>& keys) {
     const std::string folded = fold_ascii(html);
+    return meta_content(FoldedText{html, folded}, keys);
+}
+
+std::optional<std::string> meta_content(const FoldedText& page, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
-        if (auto value = meta_content_for_key(html, folded, fold_ascii(key))) return value;
+        if (auto value = meta_content_for_key(page.text, page.folded, fold_ascii(key))) return value;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> find_lead_image(std::string_view html, std::string_view page_url) {
     const std::string folded = fold_ascii(html);
+    return find_lead_image(FoldedText{html, folded}, page_url);
+}
+
+std::optional<std::string> find_lead_image(const FoldedText& page, std::string_view page_url) {
+    const std::string_view html = page.text;
+    const std::string_view folded = page.folded;
     for (const std::string_view key : LEAD_IMAGE_KEYS) {
         const std::size_t at = folded.find(key);
         if (at == NOT_FOUND) continue;

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "web_engine/readers/article_reader.h"
-#include "web_engine/curl_process.h"
+#include "web_engine/readers/article_scanner.h"
+#include "web_engine/json_members.h"
+#include "web_engine/curl_fetch.h"
 #include "web_engine/error_page.h"
 #include "web_engine/text/html_search.h"
 #include "web_engine/readers/listing_extractor.h"
@@ -64,16 +66,13 @@ std::optional<std::string> json_ld_title(const nlohmann::json& doc) {
 }
 
 std::optional<nlohmann::json> first_json_ld(std::string_view body) {
-    const std::size_t marker = body.find(R"(type="application/ld+json")");
+    const std::size_t marker = find_from(body, R"(type="application/ld+json")");
     if (marker == std::string_view::npos) return std::nullopt;
     const std::size_t gt = body.find('>', marker);
     if (gt == std::string_view::npos) return std::nullopt;
-    const std::size_t close = body.find("</script>", gt + 1);
+    const std::size_t close = find_from(body, "</script>", gt + 1);
     if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view text = trim_unicode_space(body.substr(gt + 1, close - gt - 1));
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    return doc;
+    return parse_json_bounded(trim_unicode_space(body.substr(gt + 1, close - gt - 1)));
 }
 
 std::size_t count_occurrences(std::string_view text, std::string_view part) {
@@ -84,13 +83,6 @@ std::size_t count_occurrences(std::string_view text, std::string_view part) {
     return count;
 }
 
-bool contains_any(std::string_view text, const auto& markers) {
-    for (const std::string_view marker : markers) {
-        if (find_from(text, marker) != NOT_FOUND) return true;
-    }
-    return false;
-}
-
 bool has_paragraph_article(std::string_view lowered) {
     const std::size_t open = find_from(lowered, "<article");
     if (open == NOT_FOUND) return false;
@@ -99,10 +91,16 @@ bool has_paragraph_article(std::string_view lowered) {
     return count_occurrences(lowered.substr(open, close - open), "<p") > 2;
 }
 
-Page extracted_page(std::string_view body, const std::string& address, const std::string& site) {
+bool article_signs_in(std::string_view lowered) {
+    return first_listed_marker(lowered, ARTICLE_HINT_MARKERS) || has_paragraph_article(lowered) ||
+           first_listed_marker(lowered, OG_ARTICLE_MARKERS);
+}
+
+// Takes the body and its folded copy: the article reader works in them in place.
+Page extracted_page(std::string& body, std::string& folded, const std::string& address, const std::string& site) {
     std::optional<ArticleContent> content;
-    if (!has_article_signs(body)) content = listing_extractor(body, site, address);
-    if (!content) content = article_reader(body, site, address);
+    if (!article_signs_in(folded)) content = listing_extractor(body, site, address);
+    if (!content) content = article_reader_in_place(body, folded, site, address);
     Page page;
     page.title = std::move(content->title);
     page.url = address;
@@ -113,11 +111,7 @@ Page extracted_page(std::string_view body, const std::string& address, const std
 
 }  // namespace
 
-bool has_article_signs(std::string_view body) {
-    const std::string lowered = fold_ascii(body);
-    return contains_any(lowered, ARTICLE_HINT_MARKERS) || has_paragraph_article(lowered) ||
-           contains_any(lowered, OG_ARTICLE_MARKERS);
-}
+bool has_article_signs(std::string_view body) { return article_signs_in(fold_ascii(body)); }
 
 std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
     const auto doc = first_json_ld(body);
@@ -136,29 +130,45 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
     page.blocks.push_back(text_block(BlockKind::Meta, "Bài viết • " + page.site));
     std::optional<std::string> image;
     if (const auto it = doc->find("image"); it != doc->end()) image = json_value_url(*it);
-    if (!image) image = find_lead_image(body, page_url);
+    if (image) {
+        image = resolve_url(*image, page_url);  // stored addresses may be relative to the page
+    } else {
+        image = find_lead_image(body, page_url);
+    }
     if (image) {
         page.blocks.push_back(image_block("Ảnh tiêu điểm • " + page.title, std::move(*image)));
     }
+    // Bodies are stored with character references ("&nbsp;", "&#8217;"); a body of endless short
+    // lines stops where the article reader would.
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && page.blocks.size() <= ARTICLE_BLOCK_LIMIT) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view piece = trim_unicode_space(std::string_view(text).substr(start, end - start));
+        const std::string decoded = decode_character_references(std::string_view(text).substr(start, end - start));
+        const std::string_view piece = trim_unicode_space(decoded);
         if (!piece.empty()) page.blocks.push_back(text_block(BlockKind::Paragraph, std::string(piece)));
         start = end + 1;
     }
     return page;
 }
 
-Page fetch_html_page(std::string_view url) {
+Page read_html_page(std::string body, std::string_view url) {
     const std::string address = page_address(url);
-    const auto run = run_capture(curl_command(
-        {"-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip", address}));
-    if (!run) return error_page(url);
     const std::string site = site_of(address);
-    const std::string body = body_text(run->output);
     if (trim_unicode_space(body).empty()) return error_page(url);
     if (auto page = page_data_page(body, address, site)) return std::move(*page);
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);
-    return extracted_page(body, address, site);
+    // Every case-blind search below reads this one folded copy.
+    std::string folded = fold_ascii(body);
+    return extracted_page(body, folded, address, site);
+}
+
+Page fetch_html_page(std::string_view url) {
+    std::string body;
+    {  // the raw answer goes as soon as it is read: it may be as large as the page
+        const auto run = capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"},
+                                     page_address(url));
+        if (!run) return error_page(url);
+        body = body_text(run->output);
+    }
+    return read_html_page(std::move(body), url);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "web_engine/page.h"
@@ -7,6 +8,10 @@
 // Any web address as a Page: fetched once, then read by the first reader that fits. Never fails;
 // a fetch that brings nothing back gives the error page.
 Page fetch_html_page(std::string_view url);
+
+// The Page for a fetched body (`body_text` of the answer) of the given url: what
+// fetch_html_page does once curl has answered. The body is read in place.
+Page read_html_page(std::string body, std::string_view url);
 
 // The article described by the page's first JSON-LD script, when it carries a headline and a
 // real body text.

@@ -4,7 +4,7 @@
 
 #include "web_engine/page_blocks.h"
 
-#include "web_engine/curl_process.h"
+#include "web_engine/curl_fetch.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
@@ -60,7 +60,7 @@ Page bing_news_page(std::string_view query) {
     page.blocks.push_back(text_block(BlockKind::Title, "Bing News • " + shown));
     page.blocks.push_back(text_block(BlockKind::Meta, "Tin tức tổng hợp • Microsoft Bing (Tiếng Việt)"));
 
-    const auto run = run_capture(curl_command({"-sL", "-m", "8", "-A", BROWSER_USER_AGENT, feed_url}));
+    const auto run = capture_url({"-k", "-sL", "-m", "8", "-A", BROWSER_USER_AGENT}, feed_url);
     if (run) add_items(to_valid_utf8(run->output), page.blocks);
     if (page.blocks.size() < 3) {
         page.blocks.push_back(text_block(

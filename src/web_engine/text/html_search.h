@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,21 @@ constexpr std::size_t NOT_FOUND = std::string_view::npos;
 std::string fold_ascii(std::string_view text);
 // Lowers ASCII capitals of text into out (reusing its storage).
 void fold_ascii_into(std::string_view text, std::string& out);
+
+// A page and its folded copy, folded once and shared by every case-blind search of the page.
+struct FoldedText {
+    std::string_view text;
+    std::string_view folded;
+};
+
+// Which marker of the list comes first in list order among those that occur anywhere in the
+// folded text, and where it first occurs. Every marker holds '=' followed by at least two bytes:
+// one pass over the text's '=' bytes replaces a search of the whole text per marker.
+struct MarkerHit {
+    std::size_t index;
+    std::size_t at;
+};
+std::optional<MarkerHit> first_listed_marker(std::string_view folded, std::span<const std::string_view> markers);
 
 // First occurrence of needle in hay at or after from; NOT_FOUND when none.
 std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from = 0);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "web_engine/text/text_utils.h"
 
@@ -29,38 +30,68 @@ std::size_t find_tag_nocase(std::string_view text, std::size_t from, std::string
 
 }  // namespace
 
+namespace {
+
+// The next script or style element at or after pos, as [start, end) with its closing tag; end is
+// the text's size when it is never closed. NOT_FOUND start when there is none.
+std::pair<std::size_t, std::size_t> next_script_or_style(std::string_view html, std::size_t pos) {
+    // One scan finds whichever of the two comes first, so a page with many scripts and no style
+    // is not rescanned to its end for every script.
+    std::size_t tag = pos;
+    std::string_view close;
+    while (true) {
+        tag = find_tag_nocase(html, tag, "<");
+        if (tag == std::string_view::npos) return {std::string_view::npos, std::string_view::npos};
+        if (starts_with_ascii_nocase(html, tag, "<script")) {
+            close = "</script>";
+            break;
+        }
+        if (starts_with_ascii_nocase(html, tag, "<style")) {
+            close = "</style>";
+            break;
+        }
+        ++tag;
+    }
+    const std::size_t end = find_tag_nocase(html, tag, close);
+    return {tag, end == std::string_view::npos ? html.size() : end + close.size()};
+}
+
+// Calls keep(start, count) for every stretch of html outside script and style elements.
+template <typename Keep>
+void for_each_kept_stretch(std::string_view html, Keep keep) {
+    std::size_t pos = 0;
+    while (pos < html.size()) {
+        const auto [start, end] = next_script_or_style(html, pos);
+        if (start == std::string_view::npos) {
+            keep(pos, html.size() - pos);
+            return;
+        }
+        keep(pos, start - pos);
+        pos = end;
+    }
+}
+
+}  // namespace
+
 std::string strip_scripts_styles(std::string_view html) {
     std::string out;
     out.reserve(html.size());
-    std::size_t pos = 0;
-    while (pos < html.size()) {
-        // One scan finds whichever of the two comes first, so a page with many scripts and no
-        // style is not rescanned to its end for every script.
-        std::size_t tag = pos;
-        std::string_view close;
-        while (true) {
-            tag = find_tag_nocase(html, tag, "<");
-            if (tag == std::string_view::npos) break;
-            if (starts_with_ascii_nocase(html, tag, "<script")) {
-                close = "</script>";
-                break;
-            }
-            if (starts_with_ascii_nocase(html, tag, "<style")) {
-                close = "</style>";
-                break;
-            }
-            ++tag;
-        }
-        if (tag == std::string_view::npos) {
-            out.append(html.substr(pos));
-            break;
-        }
-        out.append(html.substr(pos, tag - pos));
-        const std::size_t end = find_tag_nocase(html, tag, close);
-        if (end == std::string_view::npos) break;
-        pos = end + close.size();
-    }
+    for_each_kept_stretch(html, [&](std::size_t at, std::size_t count) { out.append(html.substr(at, count)); });
     return out;
+}
+
+void strip_scripts_styles_in_place(std::string& text, std::string& folded) {
+    std::size_t w = 0;
+    // Kept stretches only move towards the front, so each is moved once and read before written.
+    for_each_kept_stretch(folded, [&](std::size_t at, std::size_t count) {
+        if (w != at) {
+            std::memmove(text.data() + w, text.data() + at, count);
+            std::memmove(folded.data() + w, folded.data() + at, count);
+        }
+        w += count;
+    });
+    text.resize(w);
+    folded.resize(w);
 }
 
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag) {

@@ -8,8 +8,12 @@
 
 // Markup-free, entity-decoded, white-space-collapsed text.
 std::string clean_text(std::string_view text);
+// Only the character references ("&amp;", "&#233;") decoded, as clean_text decodes them.
+std::string decode_character_references(std::string_view text);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
+// The same for a page and its ASCII-folded copy together, in place: the two stay aligned.
+void strip_scripts_styles_in_place(std::string& text, std::string& folded);
 // Text of the first <tag>…</tag> element of an RSS item; none when there is none.
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag);
 std::string url_decode(std::string_view text);
@@ -20,3 +24,6 @@ std::string resolve_url(std::string_view href, std::string_view base);
 std::string body_text(std::string_view raw);
 // "12.3 MB" style sizes.
 std::string format_file_size(std::uint64_t bytes);
+// An unsigned decimal number: ASCII digits after at most one '+', nothing else; none when it
+// does not fit in 64 bits.
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);

@@ -1,5 +1,8 @@
 #include "web_engine/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
@@ -41,6 +44,20 @@ std::size_t decode_at(std::string_view s, std::size_t i, char32_t& cp, std::size
     return len;
 }
 
+// Past the ASCII bytes at s[i], sixteen at a time (pages are mostly ASCII markup).
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    for (; i + 16 <= s.size(); i += 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, s.data() + i, 8);
+        std::memcpy(&b, s.data() + i + 8, 8);
+        if (((a | b) & HIGH) != 0) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 char32_t next_code_point(std::string_view s, std::size_t& i) {
@@ -59,7 +76,7 @@ bool is_valid_utf8(std::string_view s) {
     std::size_t i = 0;
     char32_t cp;
     std::size_t bad;
-    while (i < s.size()) {
+    while ((i = skip_ascii(s, i)) < s.size()) {
         const std::size_t len = decode_at(s, i, cp, bad);
         if (len == 0) return false;
         i += len;

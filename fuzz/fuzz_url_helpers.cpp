@@ -1,0 +1,101 @@
+// Any text through the address helpers: decoding always gives valid UTF-8, encoding keeps only
+// safe characters and decodes back, absolute and scheme-relative links resolve as they are, and
+// an address handed to curl never reads as an option nor expands as a glob.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web_engine/curl_process.h"
+#include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool is_hex_upper(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool is_unreserved(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+void check_encoding(std::string_view text) {
+    const std::string encoded = url_encode(text);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const char c = encoded[i];
+        if (c == '%') {
+            require(i + 2 < encoded.size() && is_hex_upper(encoded[i + 1]) && is_hex_upper(encoded[i + 2]));
+            i += 2;
+        } else {
+            require(c == '+' || is_unreserved(c));
+        }
+    }
+    require(url_decode(encoded) == to_valid_utf8(text));
+}
+
+const char* glob_code(char c) {
+    switch (c) {
+        case '[': return "%5B";
+        case ']': return "%5D";
+        case '{': return "%7B";
+        case '}': return "%7D";
+        default: return nullptr;
+    }
+}
+
+// The argument is the address with each glob character encoded; only the brackets around an
+// IPv6 host may stay as they are.
+void check_curl_argument(std::string_view address) {
+    const std::optional<std::string> argument = curl_url_argument(address);
+    require(argument.has_value() == !address.starts_with('-'));
+    if (!argument) return;
+    const std::string_view got = *argument;
+    std::vector<std::size_t> kept;  // positions in the address of glob characters left as they are
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const char c = address[i];
+        const char* code = glob_code(c);
+        require(j < got.size());
+        if (code != nullptr && got[j] != c) {
+            require(got.substr(j, 3) == code);
+            j += 3;
+            continue;
+        }
+        require(got[j] == c);
+        if (code != nullptr) kept.push_back(i);
+        ++j;
+    }
+    require(j == got.size());
+    if (kept.empty()) return;
+    require(kept.size() == 2 && address[kept[0]] == '[' && address[kept[1]] == ']');
+    const std::string_view before = address.substr(0, kept[0]);
+    require(before.ends_with("://") || (before.find("://") != std::string_view::npos && before.ends_with('@')));
+    const std::string_view host = address.substr(kept[0] + 1, kept[1] - kept[0] - 1);
+    require(host.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos);
+    require(std::count(host.begin(), host.end(), ':') >= 2);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    require(is_valid_utf8(url_decode(input)));
+    check_encoding(input);
+    check_curl_argument(input);
+
+    const std::size_t newline = input.find('\n');
+    const std::string_view href = input.substr(0, newline);
+    const std::string_view base = newline == std::string_view::npos ? std::string_view{} : input.substr(newline + 1);
+    const std::string resolved = resolve_url(href, base);
+    if (href.starts_with("http://") || href.starts_with("https://")) require(resolved == href);
+    else if (href.starts_with("//")) require(resolved == "https:" + std::string(href));
+    return 0;
+}

@@ -1,0 +1,236 @@
+// What one element draws stays inside its own box: page lines between the separator and the
+// footer, the address inside the URL box, a link row's text inside its row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_fixture.h"
+#include "ui/header.h"
+
+namespace {
+
+constexpr std::uint32_t RED = 0xFFFF0000;
+constexpr std::int32_t SCROLL = 500;
+const std::string PICTURE = "/tmp/screen-bounds-picture.png";
+
+struct Size {
+    std::int32_t w, h;
+};
+constexpr Size SIZES[] = {{1280, 720}, {1024, 768}};
+
+// A line whose screen top (with the page scrolled by SCROLL) is `top`.
+DisplayLine line_at(std::int32_t top, std::int32_t height, std::uint8_t kind) {
+    DisplayLine line;
+    line.text = "Dòng chữ bị cắt ngang gyp";
+    line.y = top - 110 + SCROLL;
+    line.height = height;
+    line.font_size = 30.0f;
+    line.color = 0xFFE2E8F0;
+    line.kind = kind;
+    return line;
+}
+
+DisplayLine picture_at(std::int32_t top) {
+    DisplayLine line = line_at(top, 316, 6);
+    line.has_image = true;
+    line.image_path = PICTURE;
+    line.text = "Chú thích ảnh";
+    return line;
+}
+
+DisplayLine link_at(std::int32_t top, std::string text = "Liên kết bị cuộn qua") {
+    DisplayLine line = line_at(top, 36, 4);
+    line.text = std::move(text);
+    line.is_link = true;
+    line.link = "https://example.com/link";
+    line.font_size = 15.0f;
+    return line;
+}
+
+// The page screen with the given lines, scrolled by SCROLL, a red 600 x 300 picture in the cache.
+struct PageFrame : FrameScreen {
+    PageFrame(Size size, std::vector<DisplayLine> lines)
+        : FrameScreen(static_cast<std::size_t>(size.w), static_cast<std::size_t>(size.h)) {
+        Page page;
+        page.url = "https://example.com/page";
+        page.site = "example.com";
+        page.lines = std::move(lines);
+        page.content_height = 4000;
+        page.max_scroll = 3000;
+        page.scroll = SCROLL;
+        app.page = std::move(page);
+        app.history = {"https://example.com/page"};
+        app.screen = Screen::Page;
+        app.cursor_mode = false;
+        CanvasImage image;
+        image.width = 600;
+        image.height = 300;
+        image.pixels.assign(600 * 300, RED);
+        screen.canvas.image_cache.entries[PICTURE] = image;
+    }
+};
+
+// Rows y0 ..< y1 that differ between two frames of the same size.
+std::vector<std::int32_t> differing_rows(const FrameScreen& a, const FrameScreen& b, std::int32_t y0, std::int32_t y1) {
+    std::vector<std::int32_t> rows;
+    const auto w = static_cast<std::int32_t>(a.screen.fb.width);
+    for (std::int32_t y = y0; y < y1; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            if (a.at(x, y) != b.at(x, y)) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Lines scrolled across the top (over the header, pills and separator) or cut by the footer
+// leave those rows exactly as a page without lines draws them, and still show in between.
+TEST(ScreenBounds, PageLinesStayBetweenSeparatorAndFooter) {
+    struct Case {
+        const char* name;
+        std::vector<DisplayLine> (*lines)(Size);
+        std::int32_t shows_row;  // a row between separator and footer where the lines draw
+    };
+    const Case cases[] = {
+        {"picture over the header", [](Size) { return std::vector{picture_at(20)}; }, 200},
+        {"link row across the separator", [](Size) { return std::vector{link_at(88)}; }, 108},
+        {"text and heading across the separator",
+         [](Size) { return std::vector{line_at(80, 40, 2), line_at(121, 30, 1)}; }, 107},
+        {"placeholder across the footer", [](Size s) { return std::vector{line_at(s.h - 60, 42, 6)}; }, -60},
+        {"text across the footer", [](Size s) { return std::vector{line_at(s.h - 50, 40, 2)}; }, -42},
+        {"picture across the footer", [](Size s) { return std::vector{picture_at(s.h - 120)}; }, -50},
+    };
+    for (const Size size : SIZES) {
+        PageFrame bare(size, {});
+        bare.render();
+        for (const Case& c : cases) {
+            PageFrame frame(size, c.lines(size));
+            frame.render();
+            const std::string where = std::string(c.name) + " at " + std::to_string(size.w);
+            EXPECT_EQ(differing_rows(bare, frame, 0, 107), std::vector<std::int32_t>{}) << where;
+            EXPECT_EQ(differing_rows(bare, frame, size.h - 40, size.h), std::vector<std::int32_t>{}) << where;
+            const std::int32_t shows = c.shows_row < 0 ? size.h + c.shows_row : c.shows_row;
+            EXPECT_EQ(differing_rows(bare, frame, shows, shows + 1), std::vector<std::int32_t>{shows}) << where;
+        }
+    }
+}
+
+// A link row hidden under the pills or the footer is not what the cursor points at there.
+TEST(ScreenBounds, HiddenPartOfALineIsNotPointedAt) {
+    for (const Size size : SIZES) {
+        struct Case {
+            std::int32_t link_top, cy;
+            bool link;
+        };
+        const Case cases[] = {{80, 80, false}, {80, 107, true}, {size.h - 50, size.h - 40, false},
+                              {size.h - 50, size.h - 41, true}};
+        for (const Case& c : cases) {
+            PageFrame frame(size, {link_at(c.link_top)});
+            frame.cursor_at(60, static_cast<float>(c.cy));
+            frame.render();
+            ASSERT_EQ(frame.app.link_rects.size(), 1u);
+            const bool on_link = frame.app.hovered && frame.app.hovered->kind == HitKind::Link;
+            EXPECT_EQ(on_link, c.link) << size.w << " " << c.link_top << " " << c.cy;
+            if (c.cy == 80) {
+                ASSERT_TRUE(frame.app.hovered);
+                EXPECT_EQ(frame.app.hovered->kind, HitKind::BackButton);
+            }
+        }
+    }
+}
+
+// The address is cut at the URL box's inner edge: outside the box the header is the same for a
+// short and a 300-character address, idle or hovered, and the long one fills the box to its end.
+TEST(ScreenBounds, AddressStaysInsideTheUrlBox) {
+    const std::string long_url = "https://example.com/" + std::string(280, 'w');
+    for (const Size size : SIZES) {
+        const std::int32_t bw = url_box_width(size.w);
+        for (const bool hovered : {false, true}) {
+            std::vector<std::uint32_t> header[2];
+            for (const std::string& url : {std::string("https://a.vn/"), long_url}) {
+                PageFrame frame(size, {});
+                frame.app.page->url = url;
+                if (hovered) frame.cursor_at(120, 20);
+                frame.render();
+                const auto& px = frame.pixels();
+                header[url == long_url].assign(px.begin(), px.begin() + size.w * 56);
+                if (url != long_url) continue;
+                // Text ink right up to the box's last inner columns.
+                bool ink = false;
+                for (std::int32_t x = 110 + bw - 12; x < 110 + bw - 2; ++x) {
+                    for (std::int32_t y = 20; y < 36; ++y) ink = ink || frame.at(x, y) == 0xFFF1F5F9u;
+                }
+                EXPECT_TRUE(ink) << size.w << " " << hovered;
+            }
+            for (std::int32_t y = 0; y < 56; ++y) {
+                for (std::int32_t x = 0; x < size.w; ++x) {
+                    if (x >= 110 && x < 110 + bw && y >= 10 && y < 46) continue;
+                    const auto i = static_cast<std::size_t>(y * size.w + x);
+                    ASSERT_EQ(header[0][i], header[1][i]) << size.w << " " << hovered << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A long link and a link at reading size 1.75 (size 26 in a 63-row line) keep their text inside
+// the row's outline: outside the row's inner box every pixel is what an empty row of the same
+// state draws. The long text ends in "..." near the row's end; the large one is centred.
+TEST(ScreenBounds, LinkTextStaysInsideItsRow) {
+    const std::string long_text = "Một liên kết rất dài " + std::string(300, 'm');
+    struct Case {
+        const char* name;
+        std::string text;
+        float size;
+        std::int32_t height;
+    };
+    const Case cases[] = {{"long link", long_text, 15.0f, 36},
+                          {"reading size 1.75", "Ấp gyp", 26.0f, 63},
+                          {"long link at 1.75", long_text, 26.0f, 63}};
+    const std::int32_t top = 300;
+    for (const Size size : SIZES) {
+        const std::int32_t rw = size.w - 108;
+        for (const Case& c : cases) {
+            for (const bool selected : {false, true}) {
+                auto frame_with = [&](const std::string& text) {
+                    DisplayLine line = link_at(top, text);
+                    line.font_size = c.size;
+                    line.height = c.height;
+                    auto frame = std::make_unique<PageFrame>(size, std::vector{line});
+                    frame->app.page->selected_link = selected ? 0 : 5;
+                    frame->render();
+                    return frame;
+                };
+                const auto empty = frame_with(""), full = frame_with(c.text);
+                const std::string where = std::string(c.name) + " at " + std::to_string(size.w) + (selected ? " selected" : "");
+                std::int32_t ink_bottom = -1, ink_right = -1;
+                for (std::int32_t y = 0; y < size.h; ++y) {
+                    for (std::int32_t x = 0; x < size.w; ++x) {
+                        const bool inner = x >= 46 && x < 44 + rw - 2 && y >= top + 2 && y < top + 34;
+                        if (!inner) {
+                            ASSERT_EQ(full->at(x, y), empty->at(x, y)) << where << " at " << x << "," << y;
+                        } else if (x >= 72 && full->at(x, y) != empty->at(x, y)) {
+                            ink_bottom = std::max(ink_bottom, y);
+                            ink_right = std::max(ink_right, x);
+                        }
+                    }
+                }
+                if (c.text == long_text) {
+                    EXPECT_GT(ink_right, 44 + rw - 12 - 20) << where;
+                    EXPECT_LT(ink_right, 44 + rw - 12) << where;
+                }
+                // The descenders end above the outline, not cut by it.
+                if (c.size > 20.0f) {
+                    EXPECT_LT(ink_bottom, top + 33) << where;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
