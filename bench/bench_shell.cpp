@@ -20,6 +20,7 @@
 #include "main/shell/navigation.h"
 #include "main/shell/shell.h"
 #include "main/shell/worker_results.h"
+#include "memset_baseline.h"
 #include "web_engine/clone_page.h"
 
 namespace {
@@ -27,17 +28,13 @@ namespace {
 constexpr std::size_t W = 1024;
 constexpr std::size_t H = 768;
 
-// Nanoseconds of one memset (or memcpy) over `bytes`, averaged.
-double plain_ns(std::size_t bytes, bool copy) {
+// Nanoseconds of one memcpy of `bytes`, averaged.
+double memcpy_ns(std::size_t bytes) {
     std::vector<char> a(bytes), b(bytes, 1);
     constexpr int rounds = 50;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
-        if (copy) {
-            std::memcpy(a.data(), b.data(), bytes);
-        } else {
-            std::memset(a.data(), i, bytes);
-        }
+        std::memcpy(a.data(), b.data(), bytes);
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
     }
@@ -69,18 +66,12 @@ struct Rig {
     }
 };
 
-void report(benchmark::State& state, std::chrono::steady_clock::time_point start, double plain, const char* name) {
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
-    state.counters[std::string("x_") + name] = ns / plain;
-}
-
 void BM_IdlePass(benchmark::State& state) {
     Rig rig;
-    const double memset_ns = plain_ns(W * H * 4, false);
+    const double memset_ns = memset_nanoseconds(rig.fb.back);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(frame_pass(rig.shell));
-    report(state, start, memset_ns, "memset_screen");
+    report_against_memset(state, per_iteration_ns(state, start), memset_ns);
     if (rig.shell.frames_drawn != 1) state.SkipWithError("an idle pass drew a frame");
 }
 BENCHMARK(BM_IdlePass);
@@ -106,7 +97,7 @@ void BM_PassWith100DownloadEvents(benchmark::State& state) {
     Rig rig;
     add_downloads(rig);
     rig.app.screen = Screen::Downloads;
-    const double memset_ns = plain_ns(W * H * 4, false);
+    const double memset_ns = memset_nanoseconds(rig.fb.back);
     std::uint64_t received = 0;
     double pass_ns = 0;
     for (auto _ : state) {
@@ -115,7 +106,7 @@ void BM_PassWith100DownloadEvents(benchmark::State& state) {
         frame_pass(rig.shell);  // applies the events and draws the downloads list
         pass_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["x_memset_screen"] = pass_ns / static_cast<double>(state.iterations()) / memset_ns;
+    report_against_memset(state, pass_ns / static_cast<double>(state.iterations()), memset_ns);
 }
 BENCHMARK(BM_PassWith100DownloadEvents);
 
@@ -123,7 +114,7 @@ BENCHMARK(BM_PassWith100DownloadEvents);
 void BM_Apply100DownloadEvents(benchmark::State& state) {
     Rig rig;
     add_downloads(rig);
-    const double memset_ns = plain_ns(W * H * 4, false);
+    const double memset_ns = memset_nanoseconds(rig.fb.back);
     std::uint64_t received = 0;
     double apply_ns = 0;
     for (auto _ : state) {
@@ -132,7 +123,7 @@ void BM_Apply100DownloadEvents(benchmark::State& state) {
         apply_download_events(rig.shell);
         apply_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["x_memset_screen"] = apply_ns / static_cast<double>(state.iterations()) / memset_ns;
+    report_against_memset(state, apply_ns / static_cast<double>(state.iterations()), memset_ns);
 }
 BENCHMARK(BM_Apply100DownloadEvents);
 
@@ -168,14 +159,14 @@ void BM_NavigateCacheHit10000Blocks(benchmark::State& state) {
     rig.app.page_cache["b"] = clone_page(page);
     show_page(rig.app, std::move(page), "a");
     rig.app.history = {"a"};
-    const double memcpy_ns = 2 * plain_ns(bytes, true);
+    const double two_memcpy_ns = 2 * memcpy_ns(bytes);
     bool to_b = true;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         navigate_to(to_b ? "b" : "a", rig.app, rig.shell.pending);
         to_b = !to_b;
     }
-    report(state, start, memcpy_ns, "memcpy_2_pages");
+    state.counters["x_memcpy_2_pages"] = per_iteration_ns(state, start) / two_memcpy_ns;
     state.counters["page_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_NavigateCacheHit10000Blocks)->Unit(benchmark::kMillisecond);
