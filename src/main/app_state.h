@@ -48,6 +48,9 @@ struct AppState {
     std::vector<HomeLink> home_links;
     std::vector<NewsItem> news;
     std::optional<Page> page;
+    // The address `page` was requested under (its cache key and history entry), which its own
+    // url field need not be: reload and picture results go by this one.
+    std::string page_key;
     std::vector<std::string> history;  // oldest first
     std::unordered_map<std::string, Page> page_cache;  // independent deep copies, never evicted
     std::optional<HitTarget> hovered;  // element under the cursor in the last drawn frame

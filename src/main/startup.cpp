@@ -15,10 +15,17 @@
 #include "main/channel.h"
 #include "main/device_model.h"
 #include "main/home_content.h"
+#include "main/input_reader.h"
 #include "main/input_state.h"
 #include "main/options.h"
 #include "main/screenshot.h"
+#include "main/shell/frame_loop.h"
+#include "main/shell/navigation.h"
+#include "main/shell/shell.h"
+#include "main/shell/spawn.h"
+#include "main/shell/worker_channels.h"
 #include "main/startup_actions.h"
+#include "main/workers/headline_worker.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/headlines.h"
 
@@ -64,9 +71,7 @@ void open_start_page(AppState& app, Canvas& canvas, const std::string& url) {
     const Framebuffer& fb = canvas.framebuffer;
     layout_page(page, canvas, layout_width(fb), static_cast<std::int32_t>(fb.height), app.font_scale);
     app.page_cache.insert_or_assign(url, clone_page(page));
-    app.page = std::move(page);
-    app.screen = Screen::Page;
-    app.loading = false;
+    show_page(app, std::move(page), url);
 }
 
 // The option actions, in their fixed order; "--url" comes last so it decides the first screen.
@@ -87,16 +92,32 @@ void apply_options(const Options& options, AppState& app, Canvas& canvas) {
     if (options.url && !intercept_start_download(app, *options.url)) open_start_page(app, canvas, *options.url);
 }
 
+// The worker channels, the one headline fetch and the frame loop; then the first steps of the
+// exit sequence: the channel ends and any pending load go before the state does.
+void run_interactive(AppState& app, Canvas& canvas, Keyboard& keyboard, Receiver<Button>& buttons,
+                     const InputState& input) {
+    NewChannels channels = make_worker_channels();
+    spawn_detached([sender = std::move(channels.headline_sender)]() mutable { headline_worker(std::move(sender)); });
+    Shell shell = make_shell(app, canvas, keyboard, buttons, input, channels.loop);
+    run_frame_loop(shell);
+
+    std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
+    { WorkerChannels released = std::move(channels.loop); }
+    shell.pending.reset();
+}
+
 // Everything that draws on the screen; returns before the screen itself is closed.
 void run_on_screen(const Options& options, const BuildConfig& config, Framebuffer& fb) {
     Canvas canvas{load_embedded_font(), fb};
 
     auto [input_sender, input_receiver] = make_channel<Button>();
-    [[maybe_unused]] InputState input_state;
-    // The button reader thread takes `input_sender` and `input_state` here once it exists; until
-    // then no button reaches the program.
-    (void)input_reader_wanted(config);
-    input_sender.reset();
+    auto input_state = std::make_shared<InputState>();
+    if (input_reader_wanted(config)) {
+        spawn_detached([sender = input_sender, input_state, size = config.input_record_size]() mutable {
+            input_reader(std::move(sender), std::move(input_state), size);
+        });
+    }
+    input_sender.reset();  // the reader holds the only sender
 
     Keyboard keyboard;
     AppState app = make_app_state(build_home_links(), build_default_news());
@@ -106,8 +127,7 @@ void run_on_screen(const Options& options, const BuildConfig& config, Framebuffe
         run_screenshot(canvas, app, keyboard, fb, *options.screenshot);
         return;
     }
-    // The interactive frame loop is not part of this build: a run without --screenshot ends here.
-    std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
+    run_interactive(app, canvas, keyboard, input_receiver, *input_state);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <stb_image.h>
 
+#include <csignal>
+#include <future>
 #include <sstream>
 
 #include "support/fake_curl.h"
@@ -45,12 +47,31 @@ TEST(Startup, VersionAndHelpAnywherePrintVersionAndTouchNoDevice) {
     }
 }
 
-TEST(Startup, WithoutDeviceRunsOnTheRamBufferAndExitsCleanly) {
+// Runs that no button can end (no input reader, or no input device) are stopped by the test
+// after a second; several run at once so the wait is paid once.
+std::vector<ProgramRun> run_until_stopped(const std::vector<std::pair<std::string, std::vector<std::string>>>& runs) {
+    std::vector<std::future<ProgramRun>> started;
+    for (const auto& run : runs) {
+        started.push_back(std::async(std::launch::async, [run] {
+            return run_built_program(run.first, {"--bogus", "--font-scale"}, run.second, 1);
+        }));
+    }
+    std::vector<ProgramRun> out;
+    for (auto& f : started) out.push_back(f.get());
+    return out;
+}
+
+constexpr int KILLED = 128 + SIGKILL;
+
+TEST(Startup, WithoutDeviceRunsOnTheRamBufferUntilStopped) {
     if (has_framebuffer_device()) GTEST_SKIP() << "this machine has a framebuffer device";
-    for (const auto& program : built_programs()) {
-        ProgramRun run = run_built_program(program, {"--bogus", "--font-scale"},
-                                           {"TRIMUI_SIMULATOR", "TRIMUI_DEVICE"});
-        EXPECT_EQ(run.status, 0) << program;
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+    for (const auto& program : built_programs()) runs.push_back({program, {"TRIMUI_SIMULATOR", "TRIMUI_DEVICE"}});
+    const auto results = run_until_stopped(runs);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string& program = runs[i].first;
+        const ProgramRun& run = results[i];
+        EXPECT_EQ(run.status, KILLED) << program << "\n" << run.err;
         EXPECT_EQ(run.out, "") << program;
         const std::string notice =
             is_full(program)
@@ -60,20 +81,30 @@ TEST(Startup, WithoutDeviceRunsOnTheRamBufferAndExitsCleanly) {
                   "Running headless in RAM.\n";
         EXPECT_EQ(run.err.substr(0, BANNER.size()), BANNER) << program;
         EXPECT_NE(run.err.find(notice), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Cleaning up"), std::string::npos) << run.err;
+        // Without /dev/fb0 the full build reads no buttons at all; the fixed builds look for
+        // devices and find none.
+        if (is_full(program)) {
+            EXPECT_EQ(run.err.find("[Input]"), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find("[Input] No /dev/input/event* devices found.\n"), std::string::npos) << run.err;
+        }
     }
 }
 
 TEST(Startup, FullBuildSimulatorSwitch) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
     for (const auto& program : built_programs()) {
         if (!is_full(program)) continue;
-        for (const char* value : {"1", "true", "TRUE"}) {
-            ProgramRun run = run_built_program(program, {}, {std::string("TRIMUI_SIMULATOR=") + value});
-            EXPECT_EQ(run.status, 0);
-            EXPECT_NE(run.err.find("[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator mode). "
-                                   "Initializing Desktop Simulator mode.\n"),
-                      std::string::npos)
-                << value << "\n" << run.err;
-        }
+        for (const char* value : {"1", "true", "TRUE"}) runs.push_back({program, {std::string("TRIMUI_SIMULATOR=") + value}});
+    }
+    for (const ProgramRun& run : run_until_stopped(runs)) {
+        EXPECT_EQ(run.status, KILLED);
+        EXPECT_NE(run.err.find("[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator mode). "
+                               "Initializing Desktop Simulator mode.\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("[Input]"), std::string::npos) << run.err;
     }
 }
 

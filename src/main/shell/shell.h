@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "main/app_state.h"
+#include "main/channel.h"
+#include "main/input_state.h"
+#include "main/shell/worker_channels.h"
+
+struct Canvas;
+struct Keyboard;
+
+// What the frame loop works on for the whole run: the state it owns and lends to the button
+// handling and navigation one call at a time, the channel ends, and the flags of the current pass.
+struct Shell {
+    AppState& app;
+    Canvas& canvas;
+    Keyboard& keyboard;
+    Receiver<Button>& buttons;
+    const InputState& input;
+    WorkerChannels& channels;
+    std::optional<PendingFetch> pending;
+    std::int32_t width = 0;  // of the screen
+    std::int32_t height = 0;
+    std::int32_t layout_width = 0;  // width - 88, the reader column
+    bool dirty = true;   // this pass draws a frame
+    bool running = true; // false once MENU has been handled
+    bool first_pass = true;
+    std::uint64_t frames_drawn = 0;
+};
+
+// A shell over a screen: layout width and height come from the canvas's framebuffer.
+Shell make_shell(AppState& app, Canvas& canvas, Keyboard& keyboard, Receiver<Button>& buttons,
+                 const InputState& input, WorkerChannels& channels);
+
+// Lays the shown page out again at the current reading size (when there is one).
+void relayout_page(Shell& shell);

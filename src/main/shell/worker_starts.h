@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+
+struct Shell;
+
+// What the buttons hand to workers: each gets owned copies and its own sender, on a detached thread.
+
+// Takes the download dialog's request, adds its row to the downloads list and starts the transfer.
+void start_download(Shell& shell);
+// Marks block `index` of the shown page as requested and fetches its picture, when it has one
+// that is neither loaded nor already asked for.
+void start_image_fetch(Shell& shell, std::size_t index);
+// Opens the download dialog for the picture of block `index`; false when there is none to save.
+bool save_image(Shell& shell, std::size_t index);
+void start_update_check(Shell& shell);
+// Takes the update dialog's info and installs it, unless an install already runs.
+void start_update_install(Shell& shell);

@@ -1,0 +1,288 @@
+// The built program driven as a user would: button records written into a stand-in input
+// device, pages from a local HTTP server fetched by the real curl, and MENU to end the run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/build_kind.h"
+#include "support/fake_curl.h"
+#include "support/http_server.h"
+#include "support/input_record_bytes.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint16_t EV_KEY_TYPE = 1;
+constexpr std::uint16_t KEY_A = 305, KEY_B = 304, KEY_X = 308, KEY_SELECT = 314, KEY_MENU = 316, KEY_R2 = 313,
+                        KEY_UP = 103, KEY_DOWN = 108, KEY_LEFT = 105, KEY_RIGHT = 106;
+
+
+// How long a page from the local server takes to arrive and be drawn, with room for slow builds.
+std::chrono::milliseconds page_arrival() {
+    const bool slow = SANITIZED_BUILD || under_emulator();
+    return std::chrono::milliseconds(slow ? 2000 : 600);
+}
+
+bool can_make_namespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
+
+// The program that always reads buttons, of those this build makes, and its record size.
+struct Reader {
+    std::string program;
+    std::size_t record_size;
+};
+Reader button_reading_program() {
+    const std::string programs = NIMBRA_PROGRAMS;
+    if (programs.find("nimbra-fixed") != std::string::npos) return {"nimbra-fixed", 24};
+    return {"nimbra-armhf", 16};
+}
+
+// A listing of stories on the home page of a news site, and one story, shaped like the real ones.
+std::string listing_page() {
+    std::string html = "<!DOCTYPE html><html lang=\"vi\"><head><meta charset=\"utf-8\"><title>VnExpress - Báo tiếng Việt"
+                       "</title></head><body><header><nav><a href=\"/\">Trang chủ</a></nav></header><section class=\"list-news\">";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string n = std::to_string(i);
+        html += "<article class=\"item-news\"><h3 class=\"title-news\"><a href=\"/story-" + n +
+                ".html\" title=\"t\">Tin số " + n + ": Hà Nội mở thêm tuyến xe buýt điện nối các khu đô thị phía Tây</a>"
+                "</h3><p class=\"description\"><a href=\"/story-" + n + ".html\">Sở Giao thông cho biết tuyến mới "
+                "chạy từ sáng mai, mỗi chuyến cách nhau mười lăm phút.</a></p></article>";
+    }
+    return html + "</section></body></html>";
+}
+
+std::string story_page() {
+    std::string html = "<!DOCTYPE html><html lang=\"vi\"><head><meta charset=\"utf-8\"><title>Hà Nội mở thêm tuyến xe "
+                       "buýt điện - VnExpress</title></head><body><article class=\"fck_detail\"><h1 class=\"title-detail\">"
+                       "Hà Nội mở thêm tuyến xe buýt điện</h1>";
+    for (int i = 0; i < 14; ++i) {
+        html += "<p class=\"Normal\">Đoạn " + std::to_string(i) + ": tuyến xe buýt điện mới nối trung tâm với các khu đô "
+                "thị phía Tây, giúp người dân đi lại thuận tiện hơn trong giờ cao điểm buổi sáng và buổi chiều.</p>";
+    }
+    return html + "</article></body></html>";
+}
+
+// A curl in front of the real one that sends every https address to the local server, which
+// stands in for the sites (https://vnexpress.net/x becomes http://127.0.0.1:port/site/vnexpress.net/x).
+void write_network_stand_in(const TempDir& dir, int port) {
+    dir.write("bin/curl", "#!/bin/sh\nn=$#\nfor a do\n  case \"$a\" in\n    https://*) a=\"http://127.0.0.1:" +
+                              std::to_string(port) + "/site/${a#https://}\" ;;\n  esac\n  set -- \"$@\" \"$a\"\ndone\n"
+                              "shift $n\nexec /usr/bin/curl \"$@\"\n");
+    chmod(dir.file("bin/curl").c_str(), 0755);
+}
+
+struct Started {
+    pid_t pid = -1;
+    std::string err_path;
+};
+
+// Starts `program` in its own mount namespace where /dev holds the usual character devices
+// and input/event0, a FIFO the test writes into; the program keeps its own paths.
+Started start_in_namespace(const TempDir& dir, const std::string& program, const std::string& path_env) {
+    const std::string script =
+        "d=$1; shift; for n in null zero random urandom; do mount --bind /dev/$n \"$d/$n\" || exit 97; done; "
+        "mount --rbind \"$d\" /dev || exit 98; exec \"$@\"";
+    std::vector<std::string> argv = {"unshare", "-rm", "sh", "-c", script, "sh", dir.file("dev")};
+    const std::string emulator = NIMBRA_EMULATOR;
+    if (!emulator.empty()) argv.push_back(emulator);
+    argv.push_back(std::string(NIMBRA_BINARY_DIR) + "/" + program);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
+    }
+    env.push_back("PATH=" + path_env);
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    Started run{-1, dir.file("err")};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, dir.file("out").c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, run.err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (posix_spawnp(&run.pid, "unshare", &actions, nullptr, a.data(), e.data()) != 0) run.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// Waits for the program to end; kills it after `seconds`. Returns the exit status (or 128+signal).
+int wait_for_exit(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits until the log holds `text` (after `from`); returns where it ends, or npos on time-out.
+std::size_t wait_for_log(const std::string& path, const std::string& text, std::size_t from = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string log = read_file(path);
+        const std::size_t at = log.find(text, from);
+        if (at != std::string::npos) return at + text.size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::string::npos;
+}
+
+struct Device {
+    int fd;
+    std::size_t record_size;
+    // A press and its release, then time for the frame loop to take it.
+    void press(std::uint16_t code, int settle_ms = 60) const {
+        const std::string both = input_record_bytes(record_size, EV_KEY_TYPE, code, 1) +
+                                 input_record_bytes(record_size, EV_KEY_TYPE, code, 0);
+        EXPECT_EQ(write(fd, both.data(), both.size()), static_cast<ssize_t>(both.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+    }
+    void press_times(std::uint16_t code, int n) const {
+        for (int i = 0; i < n; ++i) press(code, 40);
+    }
+};
+
+// The stand-in /dev of a namespaced run, with input/event0 a FIFO; returns the test's end of it.
+int prepare_devices(const TempDir& dir) {
+    for (const char* n : {"null", "zero", "random", "urandom"}) dir.write(std::string("dev/") + n, "");
+    dir.write("dev/input/.keep", "");
+    if (mkfifo(dir.file("dev/input/event0").c_str(), 0600) != 0) return -1;
+    return open(dir.file("dev/input/event0").c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// User and system CPU seconds used so far by a process and all its threads.
+double cpu_seconds(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::vector<std::string> fields;
+    std::size_t at = close + 2;
+    while (at < stat.size()) {
+        const std::size_t end = stat.find(' ', at);
+        fields.push_back(stat.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+}
+
+// With nothing to do the program should cost next to nothing: measured over a quiet stretch of
+// a run (NIMBRA_IDLE_SECONDS, 2 by default).
+TEST(Interactive, IdleRunUsesAlmostNoProcessor) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (under_emulator()) GTEST_SKIP() << "the emulator's own work is not the program's";
+    const char* configured = getenv("NIMBRA_IDLE_SECONDS");
+    const double seconds = configured ? std::atof(configured) : 2.0;
+    TempDir dir;
+    dir.write("bin/curl", "#!/bin/sh\nexit 6\n");  // no network: the headline fetch fails at once
+    chmod(dir.file("bin/curl").c_str(), 0755);
+    const int fd = prepare_devices(dir);
+    ASSERT_GE(fd, 0);
+    const Reader reader = button_reading_program();
+    const Device device{fd, reader.record_size};
+    const Started run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"));
+    ASSERT_GT(run.pid, 0);
+    ASSERT_NE(wait_for_log(run.err_path, "[Input] Opened input device"), std::string::npos) << read_file(run.err_path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // start-up and the headline fetch are over
+    const double before = cpu_seconds(run.pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double used = cpu_seconds(run.pid) - before;
+    device.press(KEY_MENU, 0);
+    EXPECT_EQ(wait_for_exit(run.pid, 10), 0) << read_file(run.err_path);
+    close(fd);
+    std::printf("idle: %.3f s of processor in %.1f s (%.2f%% of one core)\n", used, seconds, used / seconds * 100);
+    // The goal is under 1% over 10 s. A short run is read in 10 ms clock ticks on a shared
+    // machine, so it is held only to what tells polling apart from a busy loop.
+    EXPECT_LT(used / seconds, seconds >= 10 ? 0.01 : 0.10);
+}
+
+TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    TempDir site;
+    site.write("site/vnexpress.net/index.html", listing_page());
+    for (int i = 1; i <= 12; ++i) site.write("site/vnexpress.net/story-" + std::to_string(i) + ".html", story_page());
+    LocalHttpServer server(site.path());
+    ASSERT_TRUE(server.running());
+
+    TempDir dir;
+    write_network_stand_in(dir, server.port());
+    const int fd = prepare_devices(dir);
+    ASSERT_GE(fd, 0);
+    const Reader reader = button_reading_program();
+    const Device device{fd, reader.record_size};
+
+    const Started run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"));
+    ASSERT_GT(run.pid, 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NE(wait_for_log(run.err_path, "[Input] Opened input device: /dev/input/event0\n"), std::string::npos)
+        << read_file(run.err_path);
+
+    // Home, D-pad mode: the third tile is VnExpress.
+    device.press(KEY_SELECT);
+    device.press_times(KEY_RIGHT, 2);
+    device.press(KEY_A);
+    std::size_t at = wait_for_log(run.err_path, "[WebEngine] Fetching: https://vnexpress.net\n");
+    ASSERT_NE(at, std::string::npos) << read_file(run.err_path);
+    std::this_thread::sleep_for(page_arrival());
+
+    // Scroll, then open the first link on the screen.
+    device.press(KEY_R2);
+    device.press(KEY_A);
+    at = wait_for_log(run.err_path, "[WebEngine] Fetching: https://vnexpress.net/story-", at);
+    ASSERT_NE(at, std::string::npos) << read_file(run.err_path);
+    std::this_thread::sleep_for(page_arrival());
+
+    // Back shows the listing again from the cache; X opens the keyboard: type "pho" and SEARCH.
+    device.press(KEY_B);
+    device.press(KEY_X);
+    device.press_times(KEY_RIGHT, 9);  // "p"
+    device.press(KEY_A);
+    device.press(KEY_DOWN);
+    device.press_times(KEY_LEFT, 4);  // "h"
+    device.press(KEY_A);
+    device.press(KEY_UP);
+    device.press_times(KEY_RIGHT, 3);  // "o"
+    device.press(KEY_A);
+    device.press_times(KEY_DOWN, 3);  // SEARCH
+    device.press(KEY_A);
+    at = wait_for_log(run.err_path, "[WebEngine] Fetching: google:pho\n", at);
+    ASSERT_NE(at, std::string::npos) << read_file(run.err_path);
+
+    device.press(KEY_MENU, 0);
+    const int status = wait_for_exit(run.pid, 15);
+    close(fd);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string err = read_file(run.err_path);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_LT(seconds, 15.0);
+    EXPECT_NE(err.find("[Native] MENU pressed. Exiting cleanly to MainUI.\n[Native] Cleaning up framebuffer and exiting.\n"),
+              std::string::npos)
+        << err;
+    // The listing was fetched once: Back restored it from the page cache.
+    std::size_t listing_fetches = 0;
+    for (std::size_t p = err.find("Fetching: https://vnexpress.net\n"); p != std::string::npos;
+         p = err.find("Fetching: https://vnexpress.net\n", p + 1)) {
+        ++listing_fetches;
+    }
+    EXPECT_EQ(listing_fetches, 1u) << err;
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+// The frame loop driven pass by pass over a RAM screen, with the worker channels fed by the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/layout.h"
+#include "main/shell/held_directions.h"
+#include "main/shell/shell_fixture.h"
+#include "ui/toast.h"
+
+namespace {
+
+TEST(FrameLoop, IdleDrawsOnlyTheFirstFrame) {
+    ShellRig rig;
+    rig.screen.fb.back.assign(rig.screen.fb.back.size(), 0);
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(rig.pass());
+    EXPECT_EQ(rig.shell.frames_drawn, 1u);
+    EXPECT_EQ(std::count(rig.screen.fb.back.begin(), rig.screen.fb.back.end(), 0u), 0);  // it was drawn
+    // An expired toast alone draws nothing.
+    show_toast(rig.app, "gone", TOAST_INFO);
+    rig.app.toast->expires = MonotonicClock::now();
+    rig.pass();
+    EXPECT_EQ(rig.shell.frames_drawn, 1u);
+}
+
+TEST(FrameLoop, CursorSpeedStepsWhileHeld) {
+    ShellRig rig;
+    rig.app.cursor_x = 10.0f;
+    rig.app.cursor_y = 300.0f;
+    rig.input_state.hat_x = 1;
+    float x = 10.0f;
+    for (int pass = 1; pass <= 30; ++pass) {
+        rig.pass();
+        x += pass <= 8 ? 7.0f : (pass <= 22 ? 11.0f : 16.0f);
+        ASSERT_FLOAT_EQ(rig.app.cursor_x, x) << "pass " << pass;
+        EXPECT_EQ(rig.app.hold_frames, static_cast<std::uint32_t>(pass));
+    }
+    EXPECT_FLOAT_EQ(rig.app.cursor_y, 300.0f);
+    rig.input_state.hat_x = 0;  // released for one pass: back to the slow speed
+    rig.pass();
+    EXPECT_EQ(rig.app.hold_frames, 0u);
+    rig.input_state.hat_x = -1;
+    rig.pass();
+    EXPECT_FLOAT_EQ(rig.app.cursor_x, x - 7.0f);
+}
+
+TEST(FrameLoop, CursorStopsAtTheBoundsAndStillDraws) {
+    struct Case {
+        std::int32_t hat_x, hat_y;
+        float start_x, start_y, end_x, end_y;
+    };
+    const Case cases[] = {
+        {1, 1, 1010.0f, 755.0f, 1018.0f, 762.0f},
+        {-1, -1, 9.0f, 6.0f, 4.0f, 4.0f},
+        {1, 0, 1018.0f, 100.0f, 1018.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        ShellRig rig;
+        rig.app.cursor_x = c.start_x;
+        rig.app.cursor_y = c.start_y;
+        rig.input_state.hat_x = c.hat_x;
+        rig.input_state.hat_y = c.hat_y;
+        for (int i = 0; i < 5; ++i) rig.pass();
+        EXPECT_FLOAT_EQ(rig.app.cursor_x, c.end_x);
+        EXPECT_FLOAT_EQ(rig.app.cursor_y, c.end_y);
+        EXPECT_EQ(rig.shell.frames_drawn, 5u);
+    }
+}
+
+TEST(FrameLoop, DirectionsFromHatKeysAndStick) {
+    struct Case {
+        std::int32_t hat_x;
+        bool left, right;
+        std::int32_t stick_x;
+        float moved;  // on the first pass, at 7 pixels per full step
+    };
+    const Case cases[] = {
+        {0, false, false, 4000, 0.0f},
+        {0, false, false, -4000, 0.0f},
+        {0, false, false, 4001, 7.0f * (4001.0f / 32767.0f)},
+        {0, false, false, -32767, -7.0f},
+        {1, false, false, 32767, 7.0f},  // hat and full stick together: still one full step
+        {0, true, true, 0, 0.0f},        // both arrows held cancel out
+        {0, true, false, 0, -7.0f},
+        {5, false, false, 0, 7.0f},      // the hat counts by its sign
+        {-1, false, true, 20000, 7.0f * (20000.0f / 32767.0f)},
+    };
+    for (const Case& c : cases) {
+        ShellRig rig;
+        rig.input_state.hat_x = c.hat_x;
+        rig.input_state.left_held = c.left;
+        rig.input_state.right_held = c.right;
+        rig.input_state.stick_x = c.stick_x;
+        rig.pass();
+        EXPECT_NEAR(rig.app.cursor_x - CURSOR_START_X, c.moved, 1e-4) << c.hat_x << " " << c.stick_x;
+    }
+}
+
+TEST(FrameLoop, DpadModeHeldDirectionsScrollThePage) {
+    ShellRig rig;
+    rig.app.cursor_mode = false;
+    Page page = test_page("https://a.example/");
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    ASSERT_GT(page.max_scroll, 30);
+    page.scroll = page.max_scroll - 20;
+    rig.app.page = std::move(page);
+    rig.app.screen = Screen::Page;
+    rig.pass();
+    rig.input_state.down_held = true;
+    rig.pass();
+    EXPECT_EQ(rig.app.page->scroll, rig.app.page->max_scroll - 6);
+    rig.pass();
+    EXPECT_EQ(rig.app.page->scroll, rig.app.page->max_scroll);
+    rig.input_state.down_held = false;
+    rig.input_state.stick_y = -30000;
+    rig.pass();
+    EXPECT_EQ(rig.app.page->scroll, rig.app.page->max_scroll - 14);
+    rig.app.page->scroll = 5;
+    rig.pass();
+    EXPECT_EQ(rig.app.page->scroll, 0);
+    rig.input_state.stick_y = 0;
+    rig.input_state.hat_x = 1;  // sideways only redraws
+    const auto frames = rig.shell.frames_drawn;
+    rig.pass();
+    EXPECT_EQ(rig.app.page->scroll, 0);
+    EXPECT_EQ(rig.shell.frames_drawn, frames + 1);
+    EXPECT_FLOAT_EQ(rig.app.cursor_x, CURSOR_START_X);
+    EXPECT_EQ(rig.app.hold_frames, 0u);
+}
+
+TEST(FrameLoop, HeadlinesReplaceTheList) {
+    ShellRig rig;
+    rig.pass();
+    testing::internal::CaptureStderr();
+    rig.channels.headline_sender.send({{"Tin một", "VnExpress", "https://vnexpress.net/1"},
+                                       {"Tin hai", "VnExpress", "https://vnexpress.net/2"}});
+    rig.channels.headline_sender.reset();  // sent once, then the worker is gone
+    rig.pass();
+    rig.pass();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[News] Received 2 fresh Vietnam headlines from RSS\n");
+    ASSERT_EQ(rig.app.news.size(), 2u);
+    EXPECT_EQ(rig.app.news[1].title, "Tin hai");
+    EXPECT_EQ(rig.shell.frames_drawn, 2u);
+}
+
+// A load in progress whose page the test sends itself.
+Sender<Page> start_pending(ShellRig& rig, const std::string& address) {
+    auto [sender, receiver] = make_channel<Page>();
+    rig.shell.pending = PendingFetch{address, std::move(receiver)};
+    rig.app.loading = true;
+    return std::move(sender);
+}
+
+TEST(FrameLoop, PendingPageArrivesIsCachedAndShown) {
+    ShellRig rig;
+    rig.app.screen = Screen::Downloads;
+    Sender<Page> sender = start_pending(rig, "example.com");
+    for (int i = 0; i < 3; ++i) rig.pass();
+    EXPECT_EQ(rig.shell.frames_drawn, 3u);  // every pass draws while a load is pending
+    sender.send(test_page("https://example.com/"));
+    rig.pass();
+    ASSERT_TRUE(rig.app.page);
+    EXPECT_FALSE(rig.shell.pending);
+    EXPECT_FALSE(rig.app.loading);
+    EXPECT_EQ(rig.app.screen, Screen::Page);
+    EXPECT_EQ(rig.app.page_key, "example.com");
+    EXPECT_FALSE(rig.app.page->lines.empty());
+    ASSERT_TRUE(rig.app.page_cache.count("example.com"));
+    EXPECT_EQ(rig.app.page_cache["example.com"].lines.size(), rig.app.page->lines.size());
+    rig.pass();
+    EXPECT_EQ(rig.shell.frames_drawn, 4u);
+}
+
+TEST(FrameLoop, LoadWhoseWorkerVanishesEndsWithoutAPage) {
+    ShellRig rig;
+    rig.app.screen = Screen::Home;
+    start_pending(rig, "https://gone.example/");  // its sender is dropped at once
+    rig.pass();
+    EXPECT_FALSE(rig.shell.pending);
+    EXPECT_FALSE(rig.app.loading);
+    EXPECT_FALSE(rig.app.page);
+    EXPECT_EQ(rig.app.screen, Screen::Home);
+    EXPECT_TRUE(rig.app.page_cache.empty());
+}
+
+struct ImageRig : ShellRig {
+    std::size_t image = 0;
+    ImageRig() {
+        Page page = test_page("https://a.example/", 3);
+        image = add_image(page, "https://img.example/a.png");
+        page.blocks[image].image_requested = true;
+        layout_page(page, screen.canvas, shell.layout_width, shell.height, 1.0f);
+        app.page = std::move(page);
+        app.page_key = "a.example";
+        app.screen = Screen::Page;
+        pass();
+    }
+    void result(std::size_t index, std::optional<std::string> path, std::string page_url = "a.example") {
+        channels.loop.image_sender.send(ImageResult{index, std::move(path), std::move(page_url)});
+    }
+};
+
+TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
+    {
+        ImageRig rig;
+        rig.result(rig.image, "/tmp/qx_img_0000000000000001.png");
+        rig.pass();
+        const Block& block = rig.app.page->blocks[rig.image];
+        EXPECT_TRUE(block.image_loaded);
+        EXPECT_FALSE(block.image_requested);
+        EXPECT_EQ(block.local_path, "/tmp/qx_img_0000000000000001.png");
+        EXPECT_EQ(rig.shell.frames_drawn, 2u);
+    }
+    {
+        ImageRig rig;  // a failure marks the text, once per failed request
+        rig.result(rig.image, std::nullopt);
+        rig.result(rig.image, std::nullopt);
+        rig.pass();
+        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh) (Không thể tải ảnh)");
+        EXPECT_FALSE(rig.app.page->blocks[rig.image].image_requested);
+    }
+    struct Dropped {
+        std::size_t index;
+        std::string page_url;
+    };
+    for (const Dropped& d : {Dropped{99, "a.example"}, Dropped{4, "b.example"}, Dropped{4, "https://a.example/"}}) {
+        ImageRig rig;
+        const Page before = *rig.app.page;
+        rig.result(d.index, "/tmp/x.png", d.page_url);
+        rig.pass();
+        EXPECT_EQ(rig.app.page->blocks[rig.image].text, before.blocks[rig.image].text) << d.page_url;
+        EXPECT_TRUE(rig.app.page->blocks[rig.image].image_requested) << d.page_url;
+        EXPECT_EQ(rig.shell.frames_drawn, 1u) << d.page_url;
+    }
+}
+
+TEST(FrameLoop, DownloadEvents) {
+    ShellRig rig;
+    rig.app.downloads.push_back(DownloadEntry{"u1", "a.zip", "/x/a.zip", std::nullopt, 1, 0, 0, 0, 7});
+    rig.app.downloads.push_back(DownloadEntry{"u2", "b.zip", "/x/b.zip", std::nullopt, 2, 0, 0, 0, 0});
+    rig.pass();
+    auto& events = rig.channels.loop.download_sender;
+    auto& a = rig.app.downloads[0];
+    auto& b = rig.app.downloads[1];
+
+    events.send(DownloadProgress{1, 500, 0});  // no size: counts stored, percent kept
+    rig.pass();
+    EXPECT_EQ(a.received, 500u);
+    EXPECT_EQ(a.percent, 7);
+    events.send(DownloadProgress{1, 2999, 3000});
+    events.send(DownloadProgress{2, 5000, 3000});  // more than announced: at most 100
+    rig.pass();
+    EXPECT_EQ(a.percent, 99);
+    EXPECT_EQ(b.percent, 100);
+    EXPECT_EQ(rig.shell.frames_drawn, 3u);
+
+    events.send(DownloadProgress{9, 1, 2});  // no such entry: ignored, nothing drawn
+    rig.pass();
+    EXPECT_EQ(rig.shell.frames_drawn, 3u);
+
+    events.send(DownloadFinished{"/x/a.zip", std::nullopt, 1, true});
+    events.send(DownloadFinished{"/x/b.zip", "Disk full", 2, false});
+    rig.pass();
+    EXPECT_EQ(a.state, DOWNLOAD_DONE);
+    EXPECT_EQ(a.percent, 100);
+    EXPECT_EQ(b.state, DOWNLOAD_FAILED);
+    EXPECT_EQ(b.error, "Disk full");
+    EXPECT_EQ(rig.app.toast->text, "✕ Tải thất bại: Disk full");  // the later toast wins
+    EXPECT_EQ(rig.app.toast->colour, TOAST_ERROR);
+
+    struct Finish {
+        DownloadFinished event;
+        std::string toast;
+        std::uint32_t colour;
+    };
+    const Finish finishes[] = {
+        {{"", std::nullopt, 1, true}, "✓ Đã tải xong: a.zip (500 B)", TOAST_SUCCESS},
+        {{"", std::nullopt, 42, true}, "✓ Đã tải xong: Tệp tin (0 B)", TOAST_SUCCESS},
+        {{"", std::nullopt, 42, false}, "✕ Tải thất bại: Thất bại", TOAST_ERROR},
+    };
+    a.received = 500;
+    for (const Finish& f : finishes) {
+        events.send(f.event);
+        rig.pass();
+        EXPECT_EQ(rig.app.toast->text, f.toast);
+        EXPECT_EQ(rig.app.toast->colour, f.colour);
+    }
+}
+
+TEST(FrameLoop, UpdateEvents) {
+    UpdateInfo newer{"nimbra", "Nimbra", "1.3.0", "2 MB", "https://x/u.zip", "notes", true};
+    UpdateInfo same = newer;
+    same.version = "1.2.0";
+    same.is_newer = false;
+    struct Case {
+        UpdateEvent event;
+        std::string toast;  // empty: none
+        bool dialog_open;
+    };
+    const Case cases[] = {
+        {UpdateChecked{newer}, "Phát hiện bản mới v1.3.0 từ Store!", true},
+        {UpdateChecked{same}, "✓ Đã là bản mới nhất (v1.2.0)", true},
+        {UpdateCheckFailed{"Không kết nối được"}, "Lỗi kiểm tra cập nhật: Không kết nối được", false},
+        {UpdateProgress{50}, "", false},
+        {UpdateDone{"1.3.0"}, "✓ Cập nhật thành công v1.3.0! Nhấn [MENU] để khởi động lại.", false},
+        {UpdateFailed{"Hỏng gói"}, "✕ Lỗi cập nhật: Hỏng gói", false},
+    };
+    for (const Case& c : cases) {
+        ShellRig rig;
+        rig.app.update_running = true;
+        rig.pass();
+        rig.channels.loop.update_sender.send(c.event);
+        rig.pass();
+        EXPECT_EQ(rig.shell.frames_drawn, 2u);
+        EXPECT_EQ(rig.app.update_info.has_value(), c.dialog_open) << c.toast;
+        EXPECT_EQ(rig.app.toast ? rig.app.toast->text : "", c.toast);
+        if (std::holds_alternative<UpdateProgress>(c.event)) {
+            EXPECT_EQ(rig.app.update_percent, 50);
+        }
+        const bool install_ended = std::holds_alternative<UpdateDone>(c.event) || std::holds_alternative<UpdateFailed>(c.event);
+        EXPECT_EQ(rig.app.update_running, !install_ended);
+    }
+    ShellRig rig;  // an install success closes a dialog opened meanwhile
+    rig.app.update_info = newer;
+    rig.channels.loop.update_sender.send(UpdateDone{"1.3.0"});
+    rig.pass();
+    EXPECT_FALSE(rig.app.update_info);
+}
+
+TEST(FrameLoop, MenuEndsTheLoopAfterTheRestOfItsPass) {
+    ShellRig rig;
+    rig.pass();
+    testing::internal::CaptureStderr();
+    rig.queue({Button::Menu, Button::Select, Button::Y});
+    EXPECT_TRUE(rig.pass());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Native] MENU pressed. Exiting cleanly to MainUI.\n[Native] Cursor toggled: false\n");
+    EXPECT_FALSE(rig.app.cursor_mode);
+    EXPECT_TRUE(rig.app.menu_open);  // handled by the home screen: the menu was still closed
+    EXPECT_EQ(rig.shell.frames_drawn, 2u);
+    rig.queue({Button::Select});
+    EXPECT_FALSE(rig.pass());
+    EXPECT_FALSE(rig.app.cursor_mode);  // the last pass does nothing
+    EXPECT_EQ(rig.shell.frames_drawn, 2u);
+}
+
+TEST(FrameLoop, ThousandButtonsInOnePass) {
+    ShellRig rig;
+    Page page = test_page("https://a.example/", 400);
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    rig.app.page = std::move(page);
+    rig.app.screen = Screen::Page;
+    for (int i = 0; i < 1000; ++i) rig.input.first.send(i % 2 ? Button::R2 : Button::Select);
+    testing::internal::CaptureStderr();
+    rig.pass();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(rig.app.cursor_mode);  // toggled an even number of times
+    EXPECT_EQ(rig.app.page->scroll, std::min(500 * 220, rig.app.page->max_scroll));
+    EXPECT_EQ(rig.shell.frames_drawn, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Navigation, history and the page cache, with page loads answered by the fake curl.
+#include "main/shell/navigation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "graphics/layout.h"
+#include "main/shell/shell_fixture.h"
+#include "support/fake_curl.h"
+#include "web_engine/sources/download_preparation.h"
+
+namespace {
+
+std::string article(const std::string& title) {
+    return "<html><head><title>" + title + "</title></head><body><article><h1>" + title +
+           "</h1><p>First paragraph of a story long enough to be read as an article by the reader, with "
+           "several words in it so that it counts as real text and not as a stray label.</p><p>Second "
+           "paragraph with more words, also long enough to stay in the article after cleaning.</p>"
+           "<a href=\"/next\">Next story</a></article></body></html>";
+}
+
+// Shows `page` as if it had been requested under `key`.
+void show(ShellRig& rig, Page page, const std::string& key) {
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, rig.app.font_scale);
+    show_page(rig.app, std::move(page), key);
+}
+
+TEST(Navigation, UncachedAddressLoadsInTheBackgroundAndIsCachedUnderTheRequest) {
+    FakeCurl curl;
+    curl.respond("https://site.example/story", article("Câu chuyện"));
+    ShellRig rig;
+    rig.pass();
+    navigate_to("https://site.example/story", rig.app, rig.shell.pending);
+    EXPECT_TRUE(rig.app.loading);
+    ASSERT_TRUE(rig.shell.pending);
+    EXPECT_EQ(rig.shell.pending->url, "https://site.example/story");
+    EXPECT_EQ(rig.app.screen, Screen::Home);  // stays up under the loading box
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://site.example/story"});
+    ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(rig.app.page);
+    EXPECT_EQ(rig.app.screen, Screen::Page);
+    EXPECT_FALSE(rig.app.loading);
+    EXPECT_NE(rig.app.page->title.find("Câu chuyện"), std::string::npos);
+    EXPECT_TRUE(rig.app.page_cache.count("https://site.example/story"));
+    EXPECT_EQ(curl.calls().size(), 1u);
+}
+
+TEST(Navigation, HistoryAndCacheRules) {
+    ShellRig rig;
+    show(rig, test_page("https://a.example/"), "https://a.example/");
+    rig.app.history = {"https://a.example/"};
+    rig.app.page->scroll = 120;
+    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+
+    // A cached address is shown at once; the page left is cached under its own url field.
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);
+    EXPECT_FALSE(rig.shell.pending);
+    EXPECT_EQ(rig.app.page->url, "https://b.example/");
+    EXPECT_EQ(rig.app.page_key, "https://b.example/");
+    EXPECT_EQ(rig.app.page_cache.at("https://a.example/").scroll, 120);
+
+    // The same address again pushes nothing; a link to the page itself shows a copy with its scroll.
+    rig.app.page->scroll = 33;
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.history, (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
+    EXPECT_EQ(rig.app.page->scroll, 33);
+
+    // An older entry reached again stands twice.
+    navigate_to("https://a.example/", rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.history,
+              (std::vector<std::string>{"https://a.example/", "https://b.example/", "https://a.example/"}));
+    EXPECT_EQ(rig.app.page->scroll, 120);
+
+    // Back restores the cached copy's scroll; the page left by Back is not cached again.
+    rig.app.page->scroll = 77;
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.page->url, "https://b.example/");
+    EXPECT_EQ(rig.app.page->scroll, 33);
+    EXPECT_EQ(rig.app.page_cache.at("https://a.example/").scroll, 120);
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.page->url, "https://a.example/");
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://a.example/"});
+
+    // One entry left: Back clears the history and shows home, keeping the page.
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_TRUE(rig.app.history.empty());
+    EXPECT_EQ(rig.app.screen, Screen::Home);
+    ASSERT_TRUE(rig.app.page);
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.screen, Screen::Home);
+}
+
+TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
+    FakeCurl curl;
+    curl.add({"https://slow.example/", article("Slow"), 0, 0.3, false, ""});
+    curl.respond("https://b.example/", article("Bee"));
+    ShellRig rig;
+    show(rig, test_page("https://a.example/"), "https://a.example/");
+    rig.app.history = {"https://a.example/"};
+    rig.app.page_cache["https://a.example/"] = test_page("https://a.example/");
+    navigate_to("https://slow.example/", rig.app, rig.shell.pending);
+    rig.app.screen = Screen::Downloads;
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_FALSE(rig.shell.pending);
+    EXPECT_FALSE(rig.app.loading);
+    EXPECT_EQ(rig.app.screen, Screen::Page);
+    EXPECT_EQ(rig.app.history.back(), "https://slow.example/");
+    ASSERT_TRUE(wait_for_curl_calls(curl, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rig.pass();
+    EXPECT_EQ(rig.app.page->url, "https://a.example/");  // the cancelled page never shows
+    EXPECT_FALSE(rig.app.page_cache.count("https://slow.example/"));
+
+    go_back(rig.app, rig.shell.pending);  // now to the entry before the cancelled one
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://a.example/"});
+    EXPECT_EQ(rig.app.page->url, "https://a.example/");
+
+    // Back to an entry that has no cached copy loads it again.
+    rig.app.history = {"https://b.example/", "https://a.example/"};
+    go_back(rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.shell.pending);
+    EXPECT_EQ(rig.shell.pending->url, "https://b.example/");
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://b.example/"});
+    ASSERT_TRUE(rig.finish_load());
+    EXPECT_EQ(rig.app.page_key, "https://b.example/");
+}
+
+TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
+    FakeCurl curl;
+    curl.add({"https://first.example/", article("First"), 0, 0.2, false, ""});
+    curl.respond("https://second.example/", article("Second"));
+    ShellRig rig;
+    navigate_to("https://first.example/", rig.app, rig.shell.pending);
+    navigate_to("https://second.example/", rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(wait_for_curl_calls(curl, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    rig.pass();
+    EXPECT_EQ(rig.app.page_key, "https://second.example/");
+    EXPECT_FALSE(rig.app.page_cache.count("https://first.example/"));
+
+    rig.app.page_cache["https://c.example/"] = test_page("https://c.example/");
+    navigate_to("https://first.example/", rig.app, rig.shell.pending);
+    navigate_to("https://c.example/", rig.app, rig.shell.pending);
+    EXPECT_FALSE(rig.shell.pending);
+    EXPECT_FALSE(rig.app.loading);
+    EXPECT_EQ(rig.app.page_key, "https://c.example/");
+    EXPECT_TRUE(wait_for_curl_calls(curl, 3));
+}
+
+// A page whose url field differs from the requested address is cached under both; Back finds it
+// under the requested one, which the history holds.
+TEST(Navigation, CompletedAddressIsCachedUnderBoth) {
+    FakeCurl curl;
+    curl.respond("https://site.example/x", article("Story"));
+    ShellRig rig;
+    navigate_to("site.example/x", rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    const std::string own_url = rig.app.page->url;
+    ASSERT_NE(own_url, "site.example/x");
+    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);
+    EXPECT_TRUE(rig.app.page_cache.count("site.example/x"));
+    EXPECT_TRUE(rig.app.page_cache.count(own_url));
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.page_key, "site.example/x");
+    EXPECT_FALSE(rig.shell.pending);
+}
+
+// A page left while one of its pictures was being fetched is cached without the request, so
+// coming back offers the picture again instead of a placeholder loading for ever.
+TEST(Navigation, PageLeftWhileAPictureLoadsForgetsTheRequest) {
+    ShellRig rig;
+    Page page = test_page("https://a.example/", 3);
+    const std::size_t image = add_image(page, "https://img.example/a.jpg");
+    page.blocks[image].image_requested = true;
+    show(rig, std::move(page), "https://a.example/");
+    ASSERT_TRUE(std::any_of(rig.app.page->lines.begin(), rig.app.page->lines.end(),
+                            [](const DisplayLine& l) { return l.image_loading; }));
+    rig.app.history = {"https://a.example/"};
+    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);
+    rig.channels.loop.image_sender.send(ImageResult{image, "/tmp/late.jpg", "https://a.example/"});
+    rig.pass();
+    EXPECT_EQ(rig.app.page_key, "https://b.example/");
+    EXPECT_EQ(rig.app.page->blocks.size(), 41u);  // b's blocks were not touched
+    go_back(rig.app, rig.shell.pending);
+    const Page& back = *rig.app.page;
+    EXPECT_FALSE(back.blocks[image].image_requested);
+    EXPECT_FALSE(back.blocks[image].image_loaded);
+    EXPECT_TRUE(std::none_of(back.lines.begin(), back.lines.end(), [](const DisplayLine& l) { return l.image_loading; }));
+}
+
+// Addresses that look like curl options never reach curl as one.
+TEST(Navigation, DashLeadingAddressIsRefusedBeforeCurl) {
+    FakeCurl curl;
+    ShellRig rig;
+    navigate_to("-o/tmp/nimbra-owned", rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(rig.app.page);
+    for (const auto& call : curl.calls()) {
+        for (const auto& arg : call) EXPECT_NE(arg.rfind("-o/tmp", 0), 0u) << arg;
+    }
+    struct stat st;
+    EXPECT_NE(stat("/tmp/nimbra-owned", &st), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A load that never answers does not hold the exit: MENU ends the loop while its worker still
+// runs, and the page it may send later goes nowhere.
+TEST(Navigation, LoadThatNeverAnswersDoesNotHoldTheExit) {
+    FakeCurl curl;
+    curl.add({"https://stuck.example/", "<html></html>", 0, 3.0, false, ""});
+    ShellRig rig;
+    navigate_to("https://stuck.example/", rig.app, rig.shell.pending);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    rig.press({Button::Menu});
+    EXPECT_FALSE(rig.pass());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(rig.shell.pending);  // abandoned, not waited for
+    rig.shell.pending.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(wait_for_curl_calls(curl, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A download address opens the download dialog and changes nothing else, also while a page loads.
+TEST(Navigation, DownloadAddressOpensTheDialogAndLeavesTheRestAlone) {
+    if (!is_downloadable_url("dl:https://files.example/game.zip")) GTEST_SKIP() << "download preparation not built in";
+    ShellRig rig;
+    auto [sender, receiver] = make_channel<Page>();
+    rig.shell.pending = PendingFetch{"https://slow.example/", std::move(receiver)};
+    rig.app.loading = true;
+    rig.app.history = {"https://slow.example/"};
+    testing::internal::CaptureStderr();
+    navigate_to("dl:https://files.example/game.zip", rig.app, rig.shell.pending);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Native] Intercepted downloadable file URL: dl:https://files.example/game.zip\n");
+    ASSERT_TRUE(rig.app.download_request);
+    EXPECT_EQ(rig.app.download_request->url, "https://files.example/game.zip");
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://slow.example/"});
+    EXPECT_TRUE(rig.app.page_cache.empty());
+    EXPECT_TRUE(rig.app.loading);
+    ASSERT_TRUE(rig.shell.pending);  // the load goes on and its page is shown when it comes
+    sender.send(test_page("https://slow.example/"));
+    rig.pass();
+    EXPECT_EQ(rig.app.screen, Screen::Page);
+    EXPECT_TRUE(rig.app.download_request);
+}
+
+}  // namespace
