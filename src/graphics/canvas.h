@@ -15,6 +15,7 @@ struct Canvas {
     Framebuffer& framebuffer;
     ImageCache image_cache{};
     GlyphCache glyph_cache{};
+    GlyphShortcuts glyph_shortcuts{};
 };
 
 // The colours of the user interface by role. Screens use these values as they are.
@@ -77,11 +78,14 @@ void stroke_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::i
                          std::int32_t radius, std::int32_t thickness, std::uint32_t color);
 
 // Text and picture blending: each of red, green and blue becomes (fg * a + bg * (255 - a)) / 255
-// (integer division) and the alpha byte 0xFF; the alpha byte of fg is not used.
+// (integer division) and the alpha byte 0xFF; the alpha byte of fg is not used. Red and blue are
+// worked in one word, each in its own 16-bit lane, and x / 255 is (x + 1 + (x >> 8)) >> 8, which
+// is exact for every x up to 255 * 255.
 inline std::uint32_t blend_pixel(std::uint32_t bg, std::uint32_t fg, std::uint32_t a) {
     const std::uint32_t na = 255 - a;
-    const std::uint32_t r = (((fg >> 16) & 0xFF) * a + ((bg >> 16) & 0xFF) * na) / 255;
-    const std::uint32_t g = (((fg >> 8) & 0xFF) * a + ((bg >> 8) & 0xFF) * na) / 255;
-    const std::uint32_t b = ((fg & 0xFF) * a + (bg & 0xFF) * na) / 255;
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
+    std::uint32_t rb = (fg & 0x00FF00FFu) * a + (bg & 0x00FF00FFu) * na;
+    std::uint32_t g = ((fg >> 8) & 0xFFu) * a + ((bg >> 8) & 0xFFu) * na;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    g = (g + 1 + (g >> 8)) >> 8;
+    return 0xFF000000u | rb | (g << 8);
 }

@@ -1,11 +1,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/canvas.h"
 
 namespace {
 using i64 = std::int64_t;
+
+// Four pixels in one store. GCC does not vectorise a plain fill loop at -O2, which left every
+// fill at a quarter of memory speed or less; with whole 16-byte stores it runs like memset.
+using PixelQuad = std::uint32_t __attribute__((vector_size(16)));
+
+void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t color) {
+    const std::uint32_t low = color & 0xFF;
+    if (n >= 64 && color == low * 0x01010101u) {
+        std::memset(p, static_cast<int>(low), n * sizeof(std::uint32_t));
+        return;
+    }
+    const PixelQuad quad = {color, color, color, color};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        std::memcpy(p + i, &quad, sizeof quad);
+        std::memcpy(p + i + 4, &quad, sizeof quad);
+        std::memcpy(p + i + 8, &quad, sizeof quad);
+        std::memcpy(p + i + 12, &quad, sizeof quad);
+    }
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &quad, sizeof quad);
+    for (; i < n; ++i) p[i] = color;
+}
 
 // Pixels x0 <= px < x1 of rows y0 <= py < y1, inside the drawable bounds. 64-bit so that
 // far-off coordinates cannot overflow.
@@ -15,11 +38,14 @@ void fill_box(Framebuffer& fb, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t col
     x1 = std::min(x1, bounds.x1);
     y0 = std::max(y0, bounds.y0);
     y1 = std::min(y1, bounds.y1);
-    if (x0 >= x1) return;
+    if (x0 >= x1 || y0 >= y1) return;
     const i64 width = static_cast<i64>(fb.width);
+    if (x0 == 0 && x1 == width) {  // whole rows lie next to each other: one run
+        fill_pixels(fb.back.data() + y0 * width, static_cast<std::size_t>((y1 - y0) * width), color);
+        return;
+    }
     for (i64 row = y0; row < y1; ++row) {
-        auto* line = fb.back.data() + row * width;
-        std::fill(line + x0, line + x1, color);
+        fill_pixels(fb.back.data() + row * width + x0, static_cast<std::size_t>(x1 - x0), color);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/canvas.h"
 #include "graphics/marks.h"
@@ -60,6 +61,38 @@ GlyphBitmap rasterise(const Font& font, char32_t code, float px, float ascent) {
     return glyph;
 }
 
+// Pixels are blended in pairs where the processor has 16-byte vector registers; without them
+// (32-bit ARM builds without NEON) the vector steps would become slower scalar code.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+constexpr bool PAIRED_BLEND = true;
+#else
+constexpr bool PAIRED_BLEND = false;
+#endif
+
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using U32x2 = std::uint32_t __attribute__((vector_size(8)));
+
+// blend_pixel for two neighbouring pixels at once, one 16-bit lane per colour byte (the
+// compiler turns this into a few SIMD steps); a pixel with coverage 0 keeps its value, alpha
+// byte included.
+inline void blend_two(std::uint32_t* dst, std::uint32_t c0, std::uint32_t c1, U16x8 fg) {
+    U32x2 old;
+    std::memcpy(&old, dst, sizeof old);
+    U8x8 old_bytes;
+    std::memcpy(&old_bytes, &old, sizeof old_bytes);
+    const auto a0 = static_cast<std::uint16_t>(c0), a1 = static_cast<std::uint16_t>(c1);
+    const U16x8 a = {a0, a0, a0, a0, a1, a1, a1, a1};
+    U16x8 x = fg * a + __builtin_convertvector(old_bytes, U16x8) * (255 - a);
+    x = (x + 1 + (x >> 8)) >> 8;
+    const U8x8 mixed_bytes = __builtin_convertvector(x, U8x8);
+    U32x2 mixed;
+    std::memcpy(&mixed, &mixed_bytes, sizeof mixed);
+    const U32x2 covered = {c0, c1};
+    const U32x2 out = covered != 0 ? (mixed | 0xFF000000u) : old;
+    std::memcpy(dst, &out, sizeof out);
+}
+
 // Coverage blended into the back buffer, clipped once per glyph rather than per pixel.
 void blit_glyph(Framebuffer& fb, const DrawBounds& bounds, const GlyphBitmap& glyph, std::int64_t left,
                 std::int64_t top, std::uint32_t color) {
@@ -69,18 +102,38 @@ void blit_glyph(Framebuffer& fb, const DrawBounds& bounds, const GlyphBitmap& gl
     const std::int64_t k0 = std::max<std::int64_t>(0, bounds.x0 - left), k1 = std::min(gw, bounds.x1 - left);
     const std::int64_t r0 = std::max<std::int64_t>(0, bounds.y0 - top), r1 = std::min(gh, bounds.y1 - top);
     if (k0 >= k1 || r0 >= r1) return;
-    const std::uint32_t solid = color | 0xFF000000u;
+    const U32x2 colour_pair = {color, color};
+    U8x8 colour_bytes;
+    std::memcpy(&colour_bytes, &colour_pair, sizeof colour_bytes);
+    const U16x8 fg = __builtin_convertvector(colour_bytes, U16x8);
     // Row pointers start at the first visible column: one left of the buffer would be undefined.
     for (std::int64_t r = r0; r < r1; ++r) {
         const std::uint8_t* src = glyph.coverage.data() + r * gw + k0;
         std::uint32_t* dst = fb.back.data() + (top + r) * fw + left + k0;
-        for (std::int64_t k = 0; k < k1 - k0; ++k) {
-            const std::uint32_t v = src[k];
-            if (v == 0) continue;
-            dst[k] = v == 255 ? solid : blend_pixel(dst[k], color, v);
+        const std::int64_t n = k1 - k0;
+        std::int64_t k = 0;
+        if constexpr (PAIRED_BLEND) {
+            for (; k + 2 <= n; k += 2) {
+                if ((src[k] | src[k + 1]) != 0) blend_two(dst + k, src[k], src[k + 1], fg);
+            }
+        }
+        for (; k < n; ++k) {
+            if (src[k] != 0) dst[k] = blend_pixel(dst[k], color, src[k]);
         }
     }
 }
+
+// The glyph from the shortcuts, else from the cache, rasterised and cached when new.
+const GlyphBitmap& cached_glyph(Canvas& canvas, char32_t code, std::uint32_t size_key, float px, float ascent) {
+    const GlyphKey key{static_cast<std::uint32_t>(code), size_key};
+    auto& slot = canvas.glyph_shortcuts.slots[(key.code * 31u + key.size_key) % GlyphShortcuts::SLOTS];
+    if (slot.glyph != nullptr && slot.key == key) return *slot.glyph;
+    auto it = canvas.glyph_cache.find(key);
+    if (it == canvas.glyph_cache.end()) it = canvas.glyph_cache.emplace(key, rasterise(canvas.font, code, px, ascent)).first;
+    slot = {key, &it->second};
+    return it->second;
+}
+
 }  // namespace
 
 std::size_t GlyphKeyHash::operator()(const GlyphKey& key) const noexcept {
@@ -136,10 +189,7 @@ void draw_text(Canvas& canvas, std::string_view text, std::int32_t x, std::int32
     std::int64_t pen = x;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t code = decode_next(text, i);
-        const GlyphKey key{static_cast<std::uint32_t>(code), size_key};
-        auto it = canvas.glyph_cache.find(key);
-        if (it == canvas.glyph_cache.end()) it = canvas.glyph_cache.emplace(key, rasterise(font, code, px, ascent)).first;
-        const GlyphBitmap& glyph = it->second;
+        const GlyphBitmap& glyph = cached_glyph(canvas, code, size_key, px, ascent);
         if (glyph.width > 0 && glyph.height > 0) {
             blit_glyph(canvas.framebuffer, bounds, glyph, pen + glyph.xmin, std::int64_t{top} + glyph.y_offset, color);
         }

@@ -32,6 +32,25 @@ struct GlyphKeyHash {
 // Entries are added while drawing and never removed.
 using GlyphCache = std::unordered_map<GlyphKey, GlyphBitmap, GlyphKeyHash>;
 
+// A few recently drawn glyphs by key, pointing into the glyph cache (whose entries never move
+// or go away), so that most characters skip the hash lookup. A copy starts empty, since its
+// pointers would name the other canvas's entries.
+struct GlyphShortcuts {
+    static constexpr std::size_t SLOTS = 256;
+    struct Slot {
+        GlyphKey key;
+        const GlyphBitmap* glyph = nullptr;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(SLOTS);
+
+    GlyphShortcuts() = default;
+    GlyphShortcuts(const GlyphShortcuts&) {}
+    GlyphShortcuts& operator=(const GlyphShortcuts&) {
+        slots.assign(SLOTS, Slot{});
+        return *this;
+    }
+};
+
 // px x 10 truncated toward zero; 0 for negative or non-number sizes.
 std::uint32_t glyph_size_key(float px);
 

@@ -29,12 +29,13 @@ std::uint32_t disc_row_colour(std::uint32_t top, std::uint32_t bottom, std::int3
     return out;
 }
 
+// Each row of the disc is one run: every dx with dx^2 + dy^2 <= 18^2.
 void draw_icon_disc(Framebuffer& fb, std::int32_t cx, std::int32_t cy, const HomeLink& link) {
     for (std::int32_t dy = -DISC_RADIUS; dy <= DISC_RADIUS; ++dy) {
         const std::uint32_t colour = disc_row_colour(link.color_top, link.color_bottom, dy);
-        for (std::int32_t dx = -DISC_RADIUS; dx <= DISC_RADIUS; ++dx) {
-            if (dx * dx + dy * dy <= DISC_RADIUS * DISC_RADIUS) set_pixel(fb, cx + dx, cy + dy, colour);
-        }
+        std::int32_t half = 0;
+        while ((half + 1) * (half + 1) + dy * dy <= DISC_RADIUS * DISC_RADIUS) ++half;
+        fill_rect(fb, cx - half, cy + dy, 2 * half + 1, 1, colour);
     }
 }
 

@@ -179,4 +179,51 @@ TEST(Shapes, SinglePixelsAndWholeBuffer) {
     for (auto p : fb.back) EXPECT_EQ(p, Palette::BACKDROP_MENU);
 }
 
+// Runs of every length from 0 to 70 at several starting columns, for a colour stored with wide
+// stores and one whose four bytes agree (stored with memset): exactly the run changes.
+TEST(Shapes, RunsOfEveryLengthAndOffset) {
+    for (const std::uint32_t colour : {INK, 0xFFFFFFFFu, 0x00000000u}) {
+        for (std::int32_t x = 0; x < 6; ++x) {
+            for (std::int32_t w = 0; w <= 70; ++w) {
+                Framebuffer fb = ram_framebuffer(80, 3, 0xFF0B0F19);
+                fill_rect(fb, x, 1, w, 1, colour);
+                for (std::size_t i = 0; i < fb.back.size(); ++i) {
+                    const auto px = static_cast<std::int32_t>(i % 80), py = static_cast<std::int32_t>(i / 80);
+                    const bool inside = py == 1 && px >= x && px < x + w;
+                    ASSERT_EQ(fb.back[i], inside ? colour : 0xFF0B0F19u) << colour << " " << x << " " << w << " at " << px;
+                }
+            }
+        }
+    }
+}
+
+// The clip box limits every primitive, restores itself, and an empty one hides everything.
+TEST(Shapes, ClipBoxLimitsAndRestores) {
+    Framebuffer fb = ram_framebuffer(10, 6, BG);
+    {
+        ClipScope outer(fb, 2, 1, 6, 4);
+        {
+            ClipScope inner(fb, 4, -10, 100, 100);  // narrows to columns 4..7, rows 1..4
+            fill_all(fb, INK);
+            set_pixel(fb, 3, 2, INK);
+        }
+        set_pixel(fb, 2, 1, 0xFF00FF00);
+        {
+            HiddenDrawing hidden(fb);
+            fill_rounded_rect(fb, 0, 0, 10, 6, 2, 0xFFFF0000);
+            stroke_rounded_rect(fb, 0, 0, 10, 6, 2, 2, 0xFFFF0000);
+        }
+    }
+    fill_rect(fb, 9, 5, 1, 1, 0xFF0000FF);
+    const std::vector<std::string> want = {"..........", "..g.####..", "....####..", "....####..", "....####..",
+                                           ".........b"};
+    for (std::size_t y = 0; y < 6; ++y) {
+        for (std::size_t x = 0; x < 10; ++x) {
+            const char c = want[y][x];
+            const std::uint32_t expected = c == '#' ? INK : c == 'g' ? 0xFF00FF00 : c == 'b' ? 0xFF0000FF : BG;
+            EXPECT_EQ(fb.back[y * 10 + x], expected) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 }  // namespace

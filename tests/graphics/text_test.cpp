@@ -86,6 +86,26 @@ TEST(Text, BlendsCoverageIntoTheBackBuffer) {
     }
 }
 
+// The blend is exact for every coverage and foreground value, in each channel.
+TEST(Text, BlendMatchesItsFormulaEverywhere) {
+    auto reference = [](std::uint32_t bg, std::uint32_t fg, std::uint32_t a) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) {
+            out |= ((((fg >> shift) & 0xFF) * a + ((bg >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+        }
+        return out;
+    };
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t f = 0; f < 256; ++f) {
+            for (std::uint32_t b = 0; b < 256; b += 5) {
+                const std::uint32_t fg = 0x7F000000u | (f << 16) | ((255 - f) << 8) | (f ^ 0x5A);
+                const std::uint32_t bg = 0x12000000u | ((b ^ 0xA5) << 16) | (b << 8) | (255 - b);
+                ASSERT_EQ(blend_pixel(bg, fg, a), reference(bg, fg, a)) << a << " " << f << " " << b;
+            }
+        }
+    }
+}
+
 TEST(Text, GlyphsArePlacedByOffsetsAndAdvances) {
     TestScreen screen(12, 8);
     // Two-pixel glyph starting one column left of the pen and two rows below the line top.

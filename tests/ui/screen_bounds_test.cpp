@@ -9,6 +9,7 @@
 
 #include "frame_fixture.h"
 #include "ui/header.h"
+#include "ui/page_view.h"
 
 namespace {
 
@@ -230,6 +231,34 @@ TEST(ScreenBounds, LinkTextStaysInsideItsRow) {
                 }
             }
         }
+    }
+}
+
+// Under a layer the screen is drawn hidden: no pixel is written, yet the page still records its
+// link rectangles and the element under the cursor, which the shell acts on.
+TEST(ScreenBounds, HiddenDrawingWritesNothingButRecords) {
+    for (const Size size : SIZES) {
+        PageFrame frame(size, {picture_at(150), link_at(480)});
+        frame.cursor_at(100, 490);
+        const std::vector<std::uint32_t> before = frame.pixels();
+        {
+            HiddenDrawing hidden(frame.screen.fb);
+            fill_all(frame.screen.fb, 0xFF0B0F19);
+            draw_header(frame.screen.canvas, frame.app, size.w);
+            draw_page(frame.screen.canvas, frame.app, size.w, size.h);
+        }
+        EXPECT_EQ(frame.pixels(), before) << size.w;
+        ASSERT_EQ(frame.app.link_rects.size(), 1u);
+        EXPECT_EQ(frame.app.link_rects[0].y, 480);
+        EXPECT_EQ(frame.app.hovered, hit_link("https://example.com/link"));
+
+        // The keyboard screen over that page keeps the same records.
+        frame.app.screen = Screen::UrlInput;
+        frame.app.link_rects.clear();
+        frame.render();
+        EXPECT_EQ(frame.app.link_rects.size(), 1u);
+        EXPECT_EQ(frame.app.hovered, hit_link("https://example.com/link"));
+        EXPECT_EQ(frame.at(10, 10), 0xD0080C14u);
     }
 }
 
