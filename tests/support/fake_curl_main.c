@@ -139,7 +139,6 @@ static char *read_all(const char *path, size_t *len) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return NULL;
     struct buffer b = {0};
-    append(&b, "", 0);
     char chunk[65536];
     ssize_t n;
     while ((n = read(fd, chunk, sizeof chunk)) > 0) append(&b, chunk, (size_t)n);
