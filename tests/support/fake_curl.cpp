@@ -45,8 +45,7 @@ FakeCurl::FakeCurl() {
     fs::create_directories(fs::path(dir_) / "routes");
     const char* path = std::getenv("PATH");
     old_path_ = path ? path : "";
-    const std::string bin = std::string(NIMBRA_TEST_SUPPORT_DIR) + "/bin";
-    setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
+    setenv("PATH", (std::string(NIMBRA_FAKE_CURL_BIN_DIR) + ":" + old_path_).c_str(), 1);
     setenv("FAKE_CURL_DIR", dir_.c_str(), 1);
 }
 
