@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/build_kind.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "web_engine/fetch_page.h"
@@ -93,8 +94,12 @@ protected:
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find("[Native] Screenshot saved successfully: " + shot + "\n"), std::string::npos) << run.err;
-        EXPECT_LT(run.peak_rss_kb, MEMORY_LIMIT_KB) << path;
-        EXPECT_LT(seconds, 20.0) << path;
+        // A sanitizer's shadow memory and slower code say nothing about the program's own needs;
+        // there the run must still end normally with its frame.
+        if (!SANITIZED_BUILD) {
+            EXPECT_LT(run.peak_rss_kb, MEMORY_LIMIT_KB) << path;
+            EXPECT_LT(seconds, 20.0) << path;
+        }
         std::printf("%s: peak %ld KB, %.2f s\n", path.c_str(), run.peak_rss_kb, seconds);
     }
 
