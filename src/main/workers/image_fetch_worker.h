@@ -15,8 +15,17 @@ struct ImageResult {
     bool operator==(const ImageResult&) const = default;
 };
 
+// Pictures are cached here between runs.
+inline constexpr const char* IMAGE_CACHE_FOLDER = "/tmp";
+
 // "/tmp/qx_img_{hash:016x}.{png|webp|jpg}" for an image address.
 std::string image_cache_path(std::string_view url);
+// The same name in another folder.
+std::string image_cache_path_in(std::string_view folder, std::string_view url);
+
+// The cached file for a picture address, fetched with curl unless an earlier fetch left it in
+// `folder`; none when the address is not fetched or the fetch fails (leaving no file behind).
+std::optional<std::string> fetch_image(std::string_view url, std::string_view folder);
 
 // Thread body: fetches one picture into the cache (or reuses it) and sends exactly one result.
 void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url,

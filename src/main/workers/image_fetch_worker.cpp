@@ -1,0 +1,95 @@
+#include "main/workers/image_fetch_worker.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "main/workers/siphash.h"
+#include "web_engine/curl_process.h"
+#include "web_engine/text/text_case.h"
+
+namespace {
+
+// Anything this small is an error text or a cut transfer, never a picture worth keeping.
+constexpr long long MIN_IMAGE_BYTES = 101;
+
+// The decoder is chosen later from this extension, so it comes from the address alone.
+const char* image_extension(const std::string& lowered) {
+    if (lowered.find(".png") != std::string::npos) return "png";
+    if (lowered.find(".webp") != std::string::npos) return "webp";
+    return "jpg";
+}
+
+bool fetchable(std::string_view url, const std::string& lowered) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
+    // Formats the image cache cannot decode.
+    return lowered.find(".svg") == std::string::npos && lowered.find(".gif") == std::string::npos;
+}
+
+long long file_size(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A fresh, unique file beside the cache file: the body is written there and only a complete
+// picture is renamed into place, so a cut transfer is never taken for the picture later.
+std::optional<std::string> make_temporary(const std::string& path) {
+    std::string name = path + ".XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return std::nullopt;
+    close(fd);
+    return name;
+}
+
+// "--fail": an HTTP error answer is a failed fetch, never a body to keep as the picture.
+bool run_curl(const std::string& url_argument, const std::string& output) {
+    const auto status = run_status(curl_command({"-k", "-sL", "--fail", "-m", "3", "--max-filesize", "2500000",
+                                                 "-o", output, "-A", BROWSER_USER_AGENT, url_argument}));
+    return status && *status == 0;
+}
+
+std::optional<std::string> download(std::string_view url, const std::string& path) {
+    const auto url_argument = curl_url_argument(url);
+    if (!url_argument) return std::nullopt;
+    const auto temporary = make_temporary(path);
+    if (!temporary) return std::nullopt;
+    std::fprintf(stderr, "[WebEngine] Downloading image: %.*s -> %s\n", static_cast<int>(url.size()), url.data(),
+                 path.c_str());
+    if (run_curl(*url_argument, *temporary) && file_size(*temporary) >= MIN_IMAGE_BYTES &&
+        std::rename(temporary->c_str(), path.c_str()) == 0) {
+        return path;
+    }
+    std::remove(temporary->c_str());
+    return std::nullopt;
+}
+
+std::string cache_path(std::string_view folder, std::string_view url, const std::string& lowered) {
+    // The hashed message ends with a 0xFF byte after the address, taken unchanged (not lowered).
+    std::string message(url);
+    message += '\xff';
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(siphash13(message)));
+    return std::string(folder) + "/qx_img_" + hex + "." + image_extension(lowered);
+}
+
+}  // namespace
+
+std::string image_cache_path_in(std::string_view folder, std::string_view url) {
+    return cache_path(folder, url, lower_text(url));
+}
+
+std::string image_cache_path(std::string_view url) { return image_cache_path_in(IMAGE_CACHE_FOLDER, url); }
+
+std::optional<std::string> fetch_image(std::string_view url, std::string_view folder) {
+    const std::string lowered = lower_text(url);
+    if (!fetchable(url, lowered)) return std::nullopt;
+    const std::string path = cache_path(folder, url, lowered);
+    if (file_size(path) >= MIN_IMAGE_BYTES) return path;
+    return download(url, path);
+}
+
+void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url, Sender<ImageResult> sender) {
+    sender.send(ImageResult{block_index, fetch_image(url, IMAGE_CACHE_FOLDER), std::move(page_url)});
+}

@@ -1,0 +1,248 @@
+#include "main/workers/image_fetch_worker.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "main/workers/siphash.h"
+#include "support/fake_curl.h"
+#include "support/http_server.h"
+#include "web_engine/curl_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+struct Fetch {
+    std::optional<std::string> path;
+    std::string log;
+};
+
+Fetch fetch_logged(const std::string& url, const std::string& folder) {
+    testing::internal::CaptureStderr();
+    Fetch f;
+    f.path = fetch_image(url, folder);
+    f.log = testing::internal::GetCapturedStderr();
+    return f;
+}
+
+// The exact call, with the temporary output file it named (beside the cache file).
+std::vector<std::string> expected_call(const std::string& url_argument, const std::string& output) {
+    return {"-k", "-sL", "--fail", "-m", "3", "--max-filesize", "2500000", "-o", output,
+            "-A", BROWSER_USER_AGENT, url_argument};
+}
+
+// Computed independently with CPython 3.11's string hash, which is SipHash-1-3; with
+// PYTHONHASHSEED=0 both of its keys are zero.
+TEST(SipHash13, KnownValuesWithZeroKeys) {
+    const struct {
+        std::string message;
+        std::uint64_t hash;
+    } rows[] = {
+        {"\x00"s, 0x68a914128e01e473ull},
+        {"\x00\x01"s, 0x010bac45c41e3669ull},
+        {"\x00\x01\x02"s, 0x4d4c9a4a8ef6e0adull},
+        {"\x00\x01\x02\x03"s, 0x7cc43f98813e4dbdull},
+        {"\x00\x01\x02\x03\x04"s, 0x5abe2169dff36275ull},
+        {"\x00\x01\x02\x03\x04\x05"s, 0xe3c25f87624f1cdbull},
+        {"\x00\x01\x02\x03\x04\x05\x06"s, 0x2f098ab0c751325aull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07"s, 0xead411e67ebe2eeaull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08"s, 0x75927f9d95124362ull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09"s, 0xaf9f77a65ab51a1dull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"s, 0xfe64ce8b6617fcffull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"s, 0xa6baf4fb0f9fe1c2ull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c"s, 0xa0cf3211850f8e0dull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d"s, 0x7f86049379fbfe67ull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e"s, 0xf30eb725bb91c9eaull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"s, 0x8972188433a5c5b7ull},
+        {"\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"s, 0x4883c49a2c009c1dull},
+        {"\xff"s, 0x30406ea523c53defull},
+        {"abc"s, 0xc03bc3a0042630f2ull},
+        {"https://example.com/a.png\xff"s, 0x88859d8d34cc9f98ull},
+    };
+    for (const auto& row : rows) EXPECT_EQ(siphash13(row.message), row.hash) << row.message.size();
+    std::string long_message;
+    for (int i = 0; i < 64; ++i) long_message += static_cast<char>(i);
+    EXPECT_EQ(siphash13(long_message), 0x75e05fd5bbc870c6ull);
+}
+
+TEST(ImageCachePath, HashOfTheUnchangedAddressAndExtensionFromItsText) {
+    const struct {
+        const char* url;
+        const char* path;
+    } rows[] = {
+        {"https://example.com/a.png", "/tmp/qx_img_88859d8d34cc9f98.png"},
+        {"https://Example.com/a.png", "/tmp/qx_img_3cd2cfd76bd5432e.png"},  // case is kept in the hash
+    };
+    for (const auto& row : rows) EXPECT_EQ(image_cache_path(row.url), row.path);
+
+    const struct {
+        const char* url;
+        const char* extension;
+    } extensions[] = {
+        {"https://a.example/PHOTO.PNG", ".png"},
+        {"https://a.example/x.webp?fallback=x.jpg", ".webp"},
+        {"https://a.example/x.webp?alt=y.png", ".png"},  // png is looked for first
+        {"https://a.example/x.jpeg", ".jpg"},
+        {"https://a.example/render?id=7", ".jpg"},
+        {"https://a.example/x.WebP", ".webp"},
+    };
+    for (const auto& row : extensions) {
+        const std::string path = image_cache_path(row.url);
+        EXPECT_TRUE(path.ends_with(row.extension)) << row.url << " -> " << path;
+        EXPECT_EQ(path.size(), std::string("/tmp/qx_img_0123456789abcdef").size() + std::strlen(row.extension));
+    }
+}
+
+TEST(FetchImage, AddressesNotFetchedAnswerNoneWithoutCurl) {
+    FakeCurl curl;
+    curl.respond_containing("", std::string(500, 'x'));
+    TempDir cache;
+    for (const char* url : {"//cdn.example/a.jpg", "ftp://cdn.example/a.jpg", "HTTPS://cdn.example/a.jpg",
+                            "Http://cdn.example/a.jpg", "data:image/png;base64,AAAA", "", "-o/etc/passwd",
+                            "https://cdn.example/a.GIF?w=200", "https://cdn.example/a.png?fmt=.svg",
+                            "http://cdn.example/logo.Svg", "https://cdn.example/anim.gif"}) {
+        const Fetch f = fetch_logged(url, cache.path());
+        EXPECT_EQ(f.path, std::nullopt) << url;
+        EXPECT_EQ(f.log, "") << url;
+    }
+    EXPECT_TRUE(curl.calls().empty());
+    EXPECT_TRUE(folder_entries(cache.path()).empty());
+}
+
+TEST(FetchImage, DownloadsThroughATemporaryFileIntoTheCacheName) {
+    FakeCurl curl;
+    TempDir cache;
+    const std::string url = "https://cdn.example/pic.jpg";
+    const std::string body(2000, 'j');
+    curl.respond(url, body);
+    const Fetch f = fetch_logged(url, cache.path());
+    const std::string path = image_cache_path_in(cache.path(), url);
+    ASSERT_EQ(f.path, path);
+    EXPECT_EQ(read_file(path), body);
+    EXPECT_EQ(f.log, "[WebEngine] Downloading image: " + url + " -> " + path + "\n");
+    EXPECT_EQ(folder_entries(cache.path()), std::vector<std::string>{fs::path(path).filename().string()});
+    const auto calls = curl.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string& output = calls[0].at(8);
+    EXPECT_TRUE(output.starts_with(path + ".") && output.size() > path.size() + 1) << output;
+    EXPECT_EQ(calls[0], expected_call(url, output));
+}
+
+TEST(FetchImage, GlobCharactersReachCurlEncodedButTheNameUsesTheAddress) {
+    FakeCurl curl;
+    TempDir cache;
+    const std::string url = "https://cdn.example/img[1-9]{a,b}.png";
+    curl.respond("https://cdn.example/img%5B1-9%5D%7Ba,b%7D.png", std::string(300, 'p'));
+    const Fetch f = fetch_logged(url, cache.path());
+    EXPECT_EQ(f.path, image_cache_path_in(cache.path(), url));
+    EXPECT_EQ(f.log, "[WebEngine] Downloading image: " + url + " -> " + *f.path + "\n");
+    ASSERT_EQ(curl.calls().size(), 1u);
+    EXPECT_EQ(curl.calls()[0].back(), "https://cdn.example/img%5B1-9%5D%7Ba,b%7D.png");
+}
+
+TEST(FetchImage, ReusesOnlyFilesOfMoreThanAHundredBytes) {
+    const struct {
+        std::size_t cached;
+        bool reused;
+    } rows[] = {{101, true}, {5000, true}, {100, false}, {0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.cached);
+        FakeCurl curl;
+        TempDir cache;
+        const std::string url = "https://cdn.example/cached.webp";
+        const std::string path = image_cache_path_in(cache.path(), url);
+        cache.write(fs::path(path).filename().string(), std::string(row.cached, 'c'));
+        curl.respond(url, std::string(700, 'n'));
+        const Fetch f = fetch_logged(url, cache.path());
+        EXPECT_EQ(f.path, path);
+        EXPECT_EQ(curl.calls().size(), row.reused ? 0u : 1u);
+        EXPECT_EQ(f.log.empty(), row.reused);
+        EXPECT_EQ(read_file(path), row.reused ? std::string(row.cached, 'c') : std::string(700, 'n'));
+    }
+}
+
+TEST(FetchImage, FailuresLeaveNoFileBehind) {
+    const struct {
+        const char* name;
+        std::string body;
+        int exit_code;
+    } rows[] = {
+        {"http error", std::string(600, 'e'), 22},
+        {"time-out after part of the body", std::string(400, 'p'), 28},
+        {"exactly a hundred bytes", std::string(100, 's'), 0},
+        {"empty body", "", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeCurl curl;
+        TempDir cache;
+        const std::string url = "http://cdn.example/broken.png";
+        curl.respond(url, row.body, row.exit_code);
+        const Fetch f = fetch_logged(url, cache.path());
+        EXPECT_EQ(f.path, std::nullopt);
+        EXPECT_EQ(curl.calls().size(), 1u);
+        EXPECT_TRUE(folder_entries(cache.path()).empty());
+    }
+}
+
+TEST(FetchImage, MissingCurlOrUnwritableFolderIsANone) {
+    FakeCurl curl;
+    TempDir cache;
+    curl.make_missing();
+    const Fetch f = fetch_logged("https://cdn.example/x.jpg", cache.path());
+    EXPECT_EQ(f.path, std::nullopt);
+    EXPECT_TRUE(folder_entries(cache.path()).empty());
+    EXPECT_EQ(fetch_logged("https://cdn.example/x.jpg", cache.file("no-such-folder")).path, std::nullopt);
+}
+
+TEST(ImageFetchWorker, SendsOneResultWithTheBlockAndThePageItWasAskedFor) {
+    FakeCurl curl;
+    // A unique address, so the real cache folder holds nothing for it yet.
+    const std::string url = "https://cdn.example/worker-" + std::to_string(getpid()) + "-" +
+                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".png";
+    curl.respond(url, std::string(256, 'w'));
+    auto [tx, rx] = make_channel<ImageResult>();
+    testing::internal::CaptureStderr();
+    image_fetch_worker(url, 7, "https://news.example/story", tx);
+    image_fetch_worker("ftp://cdn.example/x.png", 9, "wiki:Hà Nội", std::move(tx));
+    testing::internal::GetCapturedStderr();
+    const std::string path = image_cache_path(url);
+    EXPECT_EQ(rx.try_recv(), (ImageResult{7, path, "https://news.example/story"}));
+    EXPECT_EQ(rx.try_recv(), (ImageResult{9, std::nullopt, "wiki:Hà Nội"}));
+    ImageResult none;
+    EXPECT_EQ(rx.try_recv(none), RecvStatus::Disconnected);
+    EXPECT_EQ(read_file(path), std::string(256, 'w'));
+    std::remove(path.c_str());
+}
+
+TEST(FetchImageEndToEnd, RealCurlKeepsPicturesAndNotErrorPages) {
+    TempDir site;
+    const std::string picture(3000, '\x89');
+    site.write("pic.png", picture);
+    LocalHttpServer server(site.path());
+    ASSERT_TRUE(server.running());
+    TempDir cache;
+    testing::internal::CaptureStderr();
+    const auto fetched = fetch_image(server.url("/pic.png"), cache.path());
+    const auto missing = fetch_image(server.url("/missing.png"), cache.path());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(fetched.has_value());
+    EXPECT_EQ(read_file(*fetched), picture);
+    EXPECT_EQ(missing, std::nullopt);  // the server's 404 page is not cached as the picture
+    EXPECT_EQ(folder_entries(cache.path()), std::vector<std::string>{fs::path(*fetched).filename().string()});
+}
+
+}  // namespace
