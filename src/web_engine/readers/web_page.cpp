@@ -152,11 +152,16 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
 
 Page fetch_html_page(std::string_view url) {
     const std::string address = page_address(url);
-    const auto run =
+    auto run =
         capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"}, address);
     if (!run) return error_page(url);
+    return read_html_page(std::move(run->output), url);
+}
+
+Page read_html_page(std::string output, std::string_view url) {
+    const std::string address = page_address(url);
     const std::string site = site_of(address);
-    const std::string body = body_text(run->output);
+    const std::string body = body_text(output);
     if (trim_unicode_space(body).empty()) return error_page(url);
     if (auto page = page_data_page(body, address, site)) return std::move(*page);
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);

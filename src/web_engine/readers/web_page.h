@@ -8,6 +8,9 @@
 // a fetch that brings nothing back gives the error page.
 Page fetch_html_page(std::string_view url);
 
+// What fetch_html_page makes of curl's output once curl has run; `url` as received.
+Page read_html_page(std::string output, std::string_view url);
+
 // The article described by the page's first JSON-LD script, when it carries a headline and a
 // real body text.
 std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site);
