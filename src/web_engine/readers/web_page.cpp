@@ -161,7 +161,7 @@ Page fetch_html_page(std::string_view url) {
 Page read_html_page(std::string output, std::string_view url) {
     const std::string address = page_address(url);
     const std::string site = site_of(address);
-    const std::string body = body_text(output);
+    const std::string body = body_text(std::move(output));
     if (trim_unicode_space(body).empty()) return error_page(url);
     if (auto page = page_data_page(body, address, site)) return std::move(*page);
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);

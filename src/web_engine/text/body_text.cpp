@@ -36,10 +36,12 @@ std::optional<std::string> gunzip(std::string_view packed) {
 
 }  // namespace
 
-std::string body_text(std::string_view raw) {
+std::string body_text(std::string raw) {
     if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1F &&
         static_cast<unsigned char>(raw[1]) == 0x8B) {
-        if (auto unpacked = gunzip(raw)) return to_valid_utf8(*unpacked);
+        if (auto unpacked = gunzip(raw)) raw = std::move(*unpacked);
     }
+    // Valid text, the usual case, is handed on as it is rather than copied.
+    if (is_valid_utf8(raw)) return raw;
     return to_valid_utf8(raw);
 }

@@ -17,6 +17,6 @@ std::string url_encode(std::string_view text);
 // An href made absolute against the page's address.
 std::string resolve_url(std::string_view href, std::string_view base);
 // Captured curl output as text: gzip undone, invalid UTF-8 replaced.
-std::string body_text(std::string_view raw);
+std::string body_text(std::string raw);
 // "12.3 MB" style sizes.
 std::string format_file_size(std::uint64_t bytes);

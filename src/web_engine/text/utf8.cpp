@@ -1,5 +1,9 @@
 #include "web_engine/text/utf8.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
@@ -55,36 +59,54 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    char32_t cp;
-    std::size_t bad;
-    while (i < s.size()) {
-        const std::size_t len = decode_at(s, i, cp, bad);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
-std::string to_valid_utf8(std::string_view s) {
-    if (is_valid_utf8(s)) return std::string(s);
-    std::string out;
-    out.reserve(s.size() + 8);
+std::size_t valid_utf8_prefix(std::string_view s) {
+    // Whole pages go through here and are mostly ASCII: sixteen bytes are checked at a time,
+    // and only a block holding a byte from 0x80 up is decoded.
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const char* const data = s.data();
     std::size_t i = 0;
     while (i < s.size()) {
-        char32_t cp = 0;
-        std::size_t bad = 1;
-        const std::size_t len = decode_at(s, i, cp, bad);
-        if (len == 0) {
-            append_utf8(out, REPLACEMENT);
-            i += bad;
-        } else {
-            out.append(s.substr(i, len));
+        for (; s.size() - i >= 16; i += 16) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, data + i, 8);
+            std::memcpy(&b, data + i + 8, 8);
+            if (((a | b) & HIGH) != 0) break;
+        }
+        const std::size_t block_end = std::min(s.size(), i + 16);
+        while (i < block_end) {
+            if (static_cast<unsigned char>(data[i]) < 0x80) {
+                ++i;
+                continue;
+            }
+            char32_t cp;
+            std::size_t bad;
+            const std::size_t len = decode_at(s, i, cp, bad);
+            if (len == 0) return i;
             i += len;
         }
     }
-    return out;
+    return s.size();
+}
+
+bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
+
+std::string to_valid_utf8(std::string_view s) {
+    std::size_t valid = valid_utf8_prefix(s);
+    if (valid == s.size()) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    while (true) {
+        out.append(s.substr(0, valid));
+        s.remove_prefix(valid);
+        if (s.empty()) return out;
+        char32_t cp = 0;
+        std::size_t bad = 1;
+        decode_at(s, 0, cp, bad);
+        append_utf8(out, REPLACEMENT);
+        s.remove_prefix(bad);
+        valid = valid_utf8_prefix(s);
+    }
 }
 
 void append_utf8(std::string& out, char32_t c) {
