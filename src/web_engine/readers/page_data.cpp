@@ -19,12 +19,12 @@ constexpr std::size_t HEADING_LINE_LIMIT = 80;
 
 // The text of the page-data script; none when the script or its end is missing.
 std::optional<std::string_view> script_text(std::string_view body) {
-    const std::size_t marker = body.find(SCRIPT_MARKER);
-    if (marker == std::string_view::npos) return std::nullopt;
+    const std::size_t marker = find_from(body, SCRIPT_MARKER);
+    if (marker == NOT_FOUND) return std::nullopt;
     const std::size_t open_end = body.find('>', marker);
-    if (open_end == std::string_view::npos) return std::nullopt;
-    const std::size_t close = body.find("</script>", open_end + 1);
-    if (close == std::string_view::npos) return std::nullopt;
+    if (open_end == NOT_FOUND) return std::nullopt;
+    const std::size_t close = find_from(body, "</script>", open_end + 1);
+    if (close == NOT_FOUND) return std::nullopt;
     return trim_unicode_space(body.substr(open_end + 1, close - open_end - 1));
 }
 
@@ -61,7 +61,7 @@ void add_body_blocks(std::string_view body, std::vector<Block>& blocks) {
     }
 }
 
-Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links, std::string_view body,
+Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links, FoldedText body,
                  std::string_view url, std::string_view site) {
     Page page;
     page.title = thread.title.empty() ? "Article • " + std::string(site) : thread.title;
@@ -81,7 +81,7 @@ Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links,
     return page;
 }
 
-Page feed_page(const std::vector<LinkEntry>& links, std::string_view body, std::string_view url,
+Page feed_page(const std::vector<LinkEntry>& links, FoldedText body, std::string_view url,
                std::string_view site) {
     Page page;
     page.title = std::string(site) + " • Feed";
@@ -101,8 +101,8 @@ Page feed_page(const std::vector<LinkEntry>& links, std::string_view body, std::
 
 }  // namespace
 
-std::optional<Page> page_data_page(std::string_view body, std::string_view url, std::string_view site) {
-    const auto text = script_text(body);
+std::optional<Page> page_data_page(FoldedText body, std::string_view url, std::string_view site) {
+    const auto text = script_text(body.text);
     if (!text) return std::nullopt;
     // The parser works with its own heap stack, so deep nesting cannot overflow the call stack.
     const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
@@ -114,4 +114,9 @@ std::optional<Page> page_data_page(std::string_view body, std::string_view url, 
     if (!threads.empty()) return thread_page(threads.front(), links, body, url, site);
     if (links.size() >= MIN_FEED_LINKS) return feed_page(links, body, url, site);
     return std::nullopt;
+}
+
+std::optional<Page> page_data_page(std::string_view body, std::string_view url, std::string_view site) {
+    const std::string folded = fold_ascii(body);
+    return page_data_page(FoldedText{body, folded}, url, site);
 }

@@ -1,5 +1,6 @@
 #include "web_engine/readers/web_page.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,14 @@ constexpr std::array<std::string_view, 4> OG_ARTICLE_MARKERS = {
     R"(name="og:type" content="article")",
     R"(og:type" content="article")",
 };
+
+// Both lists, for one pass over the page: any entry of either is a sign.
+constexpr auto ARTICLE_SIGN_MARKERS = [] {
+    std::array<std::string_view, ARTICLE_HINT_MARKERS.size() + OG_ARTICLE_MARKERS.size()> all{};
+    std::copy(ARTICLE_HINT_MARKERS.begin(), ARTICLE_HINT_MARKERS.end(), all.begin());
+    std::copy(OG_ARTICLE_MARKERS.begin(), OG_ARTICLE_MARKERS.end(), all.begin() + ARTICLE_HINT_MARKERS.size());
+    return all;
+}();
 
 constexpr std::size_t MIN_ARTICLE_BODY = 301;
 
@@ -64,12 +73,12 @@ std::optional<std::string> json_ld_title(const nlohmann::json& doc) {
 }
 
 std::optional<nlohmann::json> first_json_ld(std::string_view body) {
-    const std::size_t marker = body.find(R"(type="application/ld+json")");
-    if (marker == std::string_view::npos) return std::nullopt;
+    const std::size_t marker = find_from(body, R"(type="application/ld+json")");
+    if (marker == NOT_FOUND) return std::nullopt;
     const std::size_t gt = body.find('>', marker);
-    if (gt == std::string_view::npos) return std::nullopt;
-    const std::size_t close = body.find("</script>", gt + 1);
-    if (close == std::string_view::npos) return std::nullopt;
+    if (gt == NOT_FOUND) return std::nullopt;
+    const std::size_t close = find_from(body, "</script>", gt + 1);
+    if (close == NOT_FOUND) return std::nullopt;
     const std::string_view text = trim_unicode_space(body.substr(gt + 1, close - gt - 1));
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) return std::nullopt;
@@ -78,17 +87,10 @@ std::optional<nlohmann::json> first_json_ld(std::string_view body) {
 
 std::size_t count_occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != NOT_FOUND; at = text.find(part, at + part.size())) {
+    for (std::size_t at = find_from(text, part); at != NOT_FOUND; at = find_from(text, part, at + part.size())) {
         ++count;
     }
     return count;
-}
-
-bool contains_any(std::string_view text, const auto& markers) {
-    for (const std::string_view marker : markers) {
-        if (find_from(text, marker) != NOT_FOUND) return true;
-    }
-    return false;
 }
 
 bool has_paragraph_article(std::string_view lowered) {
@@ -99,10 +101,19 @@ bool has_paragraph_article(std::string_view lowered) {
     return count_occurrences(lowered.substr(open, close - open), "<p") > 2;
 }
 
-Page extracted_page(std::string_view body, const std::string& address, const std::string& site) {
+// Reads the page with the readers that work on its HTML. Whatever they take from the whole page
+// is taken first; then scripts and styles are removed from the page and its folded copy in
+// place, and both readers work on that one shorter text.
+Page extracted_page(std::string body, std::string folded, const std::string& address, const std::string& site) {
+    const FoldedText whole{body, folded};
+    std::optional<ListingHead> listing;
+    if (!has_article_signs(whole)) listing = listing_head(whole, address);
+    ArticleHead article = article_head(whole, site, address);
+    strip_scripts_styles(body, folded);
+    const FoldedText text{body, folded};
     std::optional<ArticleContent> content;
-    if (!has_article_signs(body)) content = listing_extractor(body, site, address);
-    if (!content) content = article_reader(body, site, address);
+    if (listing) content = listing_body(text, std::move(*listing), site, address);
+    if (!content) content = article_body(text, std::move(article), site, address);
     Page page;
     page.title = std::move(content->title);
     page.url = address;
@@ -113,14 +124,17 @@ Page extracted_page(std::string_view body, const std::string& address, const std
 
 }  // namespace
 
-bool has_article_signs(std::string_view body) {
-    const std::string lowered = fold_ascii(body);
-    return contains_any(lowered, ARTICLE_HINT_MARKERS) || has_paragraph_article(lowered) ||
-           contains_any(lowered, OG_ARTICLE_MARKERS);
+bool has_article_signs(FoldedText body) {
+    return first_listed_marker(body.folded, ARTICLE_SIGN_MARKERS) || has_paragraph_article(body.folded);
 }
 
-std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
-    const auto doc = first_json_ld(body);
+bool has_article_signs(std::string_view body) {
+    const std::string folded = fold_ascii(body);
+    return has_article_signs(FoldedText{body, folded});
+}
+
+std::optional<Page> json_ld_page(FoldedText body, std::string_view page_url, std::string_view site) {
+    const auto doc = first_json_ld(body.text);
     if (!doc || !doc->is_object()) return std::nullopt;
     const auto title = json_ld_title(*doc);
     const auto article = doc->find("articleBody");
@@ -150,6 +164,11 @@ std::optional<Page> json_ld_page(std::string_view body, std::string_view page_ur
     return page;
 }
 
+std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
+    const std::string folded = fold_ascii(body);
+    return json_ld_page(FoldedText{body, folded}, page_url, site);
+}
+
 Page fetch_html_page(std::string_view url) {
     const std::string address = page_address(url);
     auto run =
@@ -161,9 +180,12 @@ Page fetch_html_page(std::string_view url) {
 Page read_html_page(std::string output, std::string_view url) {
     const std::string address = page_address(url);
     const std::string site = site_of(address);
-    const std::string body = body_text(std::move(output));
+    std::string body = body_text(std::move(output));
     if (trim_unicode_space(body).empty()) return error_page(url);
-    if (auto page = page_data_page(body, address, site)) return std::move(*page);
-    if (auto page = json_ld_page(body, address, site)) return std::move(*page);
-    return extracted_page(body, address, site);
+    // The one folded copy of the page: every case-blind search of every reader runs on it.
+    std::string folded = fold_ascii(body);
+    const FoldedText page{body, folded};
+    if (auto result = page_data_page(page, address, site)) return std::move(*result);
+    if (auto result = json_ld_page(page, address, site)) return std::move(*result);
+    return extracted_page(std::move(body), std::move(folded), address, site);
 }

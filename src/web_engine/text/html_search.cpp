@@ -1,5 +1,6 @@
 #include "web_engine/text/html_search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -7,22 +8,18 @@
 
 void fold_ascii_into(std::string_view text, std::string& out) {
     out.resize(text.size());
-    // Eight bytes at a time (whole pages go through here): per byte, the high bit of each mask
-    // says "below 0x80", ">= 'A'" and "> 'Z'"; capitals get 0x20 added by flipping that bit.
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    // Sixteen bytes at a time (whole pages go through here); the compiler turns the vector
+    // type into the target's SIMD registers, or into plain words where there are none.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
     const char* src = text.data();
     char* dst = out.data();
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, src + i, 8);
-        const std::uint64_t low7 = word & ~HIGH;
-        const std::uint64_t at_least_a = low7 + ONES * (0x80 - 'A');
-        const std::uint64_t above_z = low7 + ONES * (0x7F - 'Z');
-        const std::uint64_t capital = ~word & (at_least_a ^ above_z) & HIGH;
-        word ^= capital >> 2;
-        std::memcpy(dst + i, &word, 8);
+    for (; i + sizeof(Bytes) <= text.size(); i += sizeof(Bytes)) {
+        Bytes block;
+        std::memcpy(&block, src + i, sizeof block);
+        const Bytes capital = reinterpret_cast<Bytes>(block - 'A' < 26);  // all ones where A-Z
+        block |= capital & 0x20;
+        std::memcpy(dst + i, &block, sizeof block);
     }
     for (; i < text.size(); ++i) {
         const char c = src[i];
@@ -36,13 +33,47 @@ std::string fold_ascii(std::string_view text) {
     return out;
 }
 
-std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from) {
-    if (from > hay.size()) return NOT_FOUND;
-    if (needle.empty()) return from;
-    // memmem uses a linear-time search, unlike a first-byte scan followed by compares.
-    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    if (hit == nullptr) return NOT_FOUND;
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
+namespace {
+
+// Whether the marker occurs with the '="' that it holds at eq. The byte after the quote rules out
+// most attributes before any comparison.
+bool marker_at(std::string_view text, std::size_t eq, std::string_view marker) {
+    const std::size_t split = marker.find("=\"");
+    if (eq < split || eq + (marker.size() - split) > text.size()) return false;
+    if (text[eq + 2] != marker[split + 2]) return false;
+    return text.substr(eq - split).starts_with(marker);
+}
+
+}  // namespace
+
+std::optional<ListedMarker> first_listed_marker(std::string_view text, std::span<const std::string_view> markers) {
+    // One pass over the text's attribute starts replaces a search of the whole text per marker;
+    // once a marker is seen, only those before it in the list are still looked for.
+    std::optional<ListedMarker> best;
+    std::size_t candidates = markers.size();
+    for (std::size_t eq = find_from(text, "=\""); eq != NOT_FOUND && candidates > 0;
+         eq = find_from(text, "=\"", eq + 1)) {
+        for (std::size_t k = 0; k < candidates; ++k) {
+            if (!marker_at(text, eq, markers[k])) continue;
+            best = ListedMarker{k, eq - markers[k].find("=\"")};
+            candidates = k;
+            break;
+        }
+    }
+    return best;
+}
+
+std::size_t LastOpenBracket::before(std::size_t pos) {
+    if (pos < scanned_to) {
+        scanned_to = 0;
+        last = NOT_FOUND;
+    }
+    if (pos > scanned_to) {
+        const void* hit = memrchr(text.data() + scanned_to, '<', pos - scanned_to);
+        if (hit != nullptr) last = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        scanned_to = pos;
+    }
+    return last;
 }
 
 bool starts_with_at(std::string_view text, std::size_t pos, std::string_view prefix) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,54 @@ std::string fold_ascii(std::string_view text);
 // Lowers ASCII capitals of text into out (reusing its storage).
 void fold_ascii_into(std::string_view text, std::string& out);
 
+// A text with its folded copy, made once per page and shared by all its case-blind searches.
+struct FoldedText {
+    std::string_view text;
+    std::string_view folded;
+};
+
 // First occurrence of needle in hay at or after from; NOT_FOUND when none.
 std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from = 0);
+
+// Finds a needle from positions that only move forward, remembering the last answer so that a
+// long stretch without the needle is scanned once, not once per question.
+struct ForwardFinder {
+    ForwardFinder(std::string_view hay_, std::string_view needle_) : hay(hay_), needle(needle_) {}
+
+    std::string_view hay;
+    std::string_view needle;
+    std::size_t asked = 0;
+    std::size_t answer = 0;
+    bool known = false;
+
+    std::size_t next(std::size_t from) {
+        if (!known || from < asked || from > answer) {
+            answer = find_from(hay, needle, from);
+            asked = from;
+            known = true;
+        }
+        return answer;
+    }
+};
+
+struct ListedMarker {
+    std::size_t index;     // in the list
+    std::size_t position;  // of its first occurrence
+};
+
+// Of a list of attribute markers, each holding '="' and at least one byte after it, the earliest in
+// the list that occurs anywhere in text, and where it first occurs; none when none occurs.
+std::optional<ListedMarker> first_listed_marker(std::string_view text, std::span<const std::string_view> markers);
+
+// The last '<' before a position. Questions nearly always come in rising order, so each byte
+// is usually looked at once.
+struct LastOpenBracket {
+    std::string_view text;
+    std::size_t scanned_to = 0;
+    std::size_t last = NOT_FOUND;
+
+    std::size_t before(std::size_t pos);
+};
 
 bool starts_with_at(std::string_view text, std::size_t pos, std::string_view prefix);
 

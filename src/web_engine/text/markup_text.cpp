@@ -1,30 +1,45 @@
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
 
 namespace {
 
-bool starts_with_ascii_nocase(std::string_view text, std::size_t pos, std::string_view lower) {
-    if (text.size() - pos < lower.size()) return false;
-    for (std::size_t k = 0; k < lower.size(); ++k) {
-        char c = text[pos + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-        if (c != lower[k]) return false;
+// The stretches of a folded page that stay when script and style elements are removed, in
+// order. Each of the two opening tags is searched for only when the last one found is passed.
+std::vector<std::pair<std::size_t, std::size_t>> kept_spans(std::string_view folded) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    ForwardFinder script(folded, "<script");
+    ForwardFinder style(folded, "<style");
+    std::size_t pos = 0;
+    while (pos < folded.size()) {
+        const std::size_t script_at = script.next(pos);
+        const std::size_t style_at = style.next(pos);
+        const std::size_t tag = std::min(script_at, style_at);
+        if (tag == NOT_FOUND) {
+            spans.emplace_back(pos, folded.size());
+            break;
+        }
+        spans.emplace_back(pos, tag);
+        const std::string_view close = tag == script_at ? "</script>" : "</style>";
+        const std::size_t end = find_from(folded, close, tag);
+        if (end == NOT_FOUND) break;
+        pos = end + close.size();
     }
-    return true;
+    return spans;
 }
 
-// First position at or after `from` where `lower` (which starts with '<') begins, ignoring ASCII
-// case; npos when there is none.
-std::size_t find_tag_nocase(std::string_view text, std::size_t from, std::string_view lower) {
-    while (from < text.size()) {
-        const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
-        if (lt == nullptr) break;
-        const auto pos = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
-        if (starts_with_ascii_nocase(text, pos, lower)) return pos;
-        from = pos + 1;
+// Moves the kept spans to the front of text and cuts it after them.
+void keep_only(std::string& text, const std::vector<std::pair<std::size_t, std::size_t>>& spans) {
+    std::size_t length = 0;
+    for (const auto& [start, end] : spans) {
+        std::memmove(text.data() + length, text.data() + start, end - start);
+        length += end - start;
     }
-    return std::string_view::npos;
+    text.resize(length);
 }
 
 }  // namespace
@@ -32,35 +47,14 @@ std::size_t find_tag_nocase(std::string_view text, std::size_t from, std::string
 std::string strip_scripts_styles(std::string_view html) {
     std::string out;
     out.reserve(html.size());
-    std::size_t pos = 0;
-    while (pos < html.size()) {
-        // One scan finds whichever of the two comes first, so a page with many scripts and no
-        // style is not rescanned to its end for every script.
-        std::size_t tag = pos;
-        std::string_view close;
-        while (true) {
-            tag = find_tag_nocase(html, tag, "<");
-            if (tag == std::string_view::npos) break;
-            if (starts_with_ascii_nocase(html, tag, "<script")) {
-                close = "</script>";
-                break;
-            }
-            if (starts_with_ascii_nocase(html, tag, "<style")) {
-                close = "</style>";
-                break;
-            }
-            ++tag;
-        }
-        if (tag == std::string_view::npos) {
-            out.append(html.substr(pos));
-            break;
-        }
-        out.append(html.substr(pos, tag - pos));
-        const std::size_t end = find_tag_nocase(html, tag, close);
-        if (end == std::string_view::npos) break;
-        pos = end + close.size();
-    }
+    for (const auto& [start, end] : kept_spans(fold_ascii(html))) out.append(html.substr(start, end - start));
     return out;
+}
+
+void strip_scripts_styles(std::string& html, std::string& folded) {
+    const auto spans = kept_spans(folded);
+    keep_only(html, spans);
+    keep_only(folded, spans);
 }
 
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag) {

@@ -10,6 +10,8 @@
 std::string clean_text(std::string_view text);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
+// The same in place, on a page and its folded copy alike.
+void strip_scripts_styles(std::string& html, std::string& folded);
 // Text of the first <tag>…</tag> element of an RSS item; none when there is none.
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag);
 std::string url_decode(std::string_view text);
