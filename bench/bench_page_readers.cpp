@@ -11,6 +11,7 @@
 #include "web_engine/readers/article_reader.h"
 #include "web_engine/readers/listing_extractor.h"
 #include "web_engine/readers/web_page.h"
+#include "web_engine/text/text_utils.h"
 
 // Counts allocations of at least `big_allocation_bytes`: the reading path should copy a page
 // as few times as it can.
@@ -179,7 +180,7 @@ void read_page_bench(benchmark::State& state, const std::string& page) {
         big_allocation_bytes = page.size() / 2;
         state.ResumeTiming();
         t0 = std::chrono::steady_clock::now();
-        Page result = read_html_page(std::move(input), "https://www.daily.example/business/gold-climbs");
+        Page result = read_html_page(take_body_text(std::move(input)), "https://www.daily.example/business/gold-climbs");
         path_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         big_allocation_bytes = SIZE_MAX;
@@ -204,6 +205,17 @@ void BM_MemcpyPage(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(copy.data(), page.data(), page.size());
         benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// The other yardstick: one copy of the page into a buffer of its own, as each page-sized
+// allocation costs when the allocator hands back fresh pages of memory.
+void BM_FreshCopyPage(benchmark::State& state) {
+    const std::string page = real_shaped_page(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::string copy(page);
+        benchmark::DoNotOptimize(copy.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
@@ -234,6 +246,7 @@ const bool saved_page_registered = [] {
 
 BENCHMARK(BM_ReadHtmlPage)->Arg(100 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshCopyPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReader)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReaderUnstructured)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingExtractor)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

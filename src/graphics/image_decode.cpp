@@ -24,6 +24,7 @@
 
 #include "graphics/image_decode.h"
 #include "graphics/jpeg_check.h"
+#include "graphics/png_check.h"
 #include "web_engine/text/html_search.h"
 
 #include <webp/decode.h>
@@ -96,6 +97,9 @@ Result<RgbaImage> decode_stb(ImageFormat format, const std::vector<std::uint8_t>
     if (!has_signature(format, bytes)) return Result<RgbaImage>::fail(what + ": not a " + what + " file");
     if (format == ImageFormat::Jpeg && !jpeg_huffman_tables_fit(bytes)) {
         return Result<RgbaImage>::fail("JPEG: Huffman table with more than 256 symbols");
+    }
+    if (format == ImageFormat::Png && !png_chunks_fit(bytes)) {
+        return Result<RgbaImage>::fail("PNG: chunk longer than the file");
     }
     int width = 0;
     int height = 0;

@@ -1,6 +1,7 @@
 #include "web_engine/curl_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,14 +90,19 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
     }
     CapturedRun run;
     char buf[65536];
-    for (;;) {
+    bool full = false;
+    while (!full) {
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n > 0) {
-            run.output.append(buf, static_cast<std::size_t>(n));
+            const std::size_t room = MAX_CAPTURED_BYTES - run.output.size();
+            full = static_cast<std::size_t>(n) >= room;
+            run.output.append(buf, full ? room : static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
+    // Past the limit the child's answer is of no use: stop it rather than read on.
+    if (full) kill(*pid, SIGKILL);
     close(fds[0]);
     run.status = wait_for(*pid);
     return Result<CapturedRun>::ok(std::move(run));

@@ -13,6 +13,10 @@ inline constexpr const char* BROWSER_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/124.0.0.0 Safari/537.36";
 
+// The most one captured run may deliver: the rest is not read and the child is stopped. No page
+// needs more, and the program must stay small whatever a server sends.
+inline constexpr std::size_t MAX_CAPTURED_BYTES = 16u << 20;
+
 // What a waited-for child left behind: its standard output and exit status
 // (-1 when it was ended by a signal).
 struct CapturedRun {
@@ -28,7 +32,8 @@ struct ChildProcess {
 
 // Every child is started through the search path, without a shell, one argument per item.
 // argv[0] names the program. Failure to start carries the system error text.
-Result<CapturedRun> run_capture(const std::vector<std::string>& argv);  // stdin empty, stderr dropped
+// stdin empty, stderr dropped; at most MAX_CAPTURED_BYTES are kept.
+Result<CapturedRun> run_capture(const std::vector<std::string>& argv);
 Result<int> run_status(const std::vector<std::string>& argv);           // inherits our streams
 Result<ChildProcess> run_spawn(const std::vector<std::string>& argv);   // returns at once
 

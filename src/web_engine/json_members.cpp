@@ -17,9 +17,18 @@ std::optional<std::int64_t> json_int64_member(const nlohmann::json& object, std:
     return std::nullopt;
 }
 
+std::optional<nlohmann::json> parse_json_bounded(std::string_view text) {
+    std::size_t events = 0;
+    // Past the limit every further value is dropped as it is read, so the tree stops growing.
+    const auto count = [&events](int, nlohmann::json::parse_event_t, nlohmann::json&) {
+        return ++events <= MAX_JSON_EVENTS;
+    };
+    nlohmann::json value = nlohmann::json::parse(text, count, false);
+    if (value.is_discarded() || events > MAX_JSON_EVENTS) return std::nullopt;
+    return value;
+}
+
 std::optional<nlohmann::json> parse_json_answer(std::string_view text) {
     if (!is_valid_utf8(text)) return std::nullopt;
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+    return parse_json_bounded(text);
 }

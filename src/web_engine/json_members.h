@@ -24,6 +24,12 @@ inline const std::string* json_string_member(const nlohmann::json& object, std::
 // beyond that range and for anything that is not a number.
 std::optional<std::int64_t> json_int64_member(const nlohmann::json& object, std::string_view name);
 
+// A JSON text as a value tree; none when it is not JSON or holds more than MAX_JSON_EVENTS
+// values, keys and containers (a few megabytes of "[0,0,0,…]" would otherwise take hundreds of
+// megabytes as a tree).
+inline constexpr std::size_t MAX_JSON_EVENTS = 500000;
+std::optional<nlohmann::json> parse_json_bounded(std::string_view text);
+
 // The answer of a JSON service: none when it is not valid UTF-8 or not JSON. Deep nesting is
 // safe: the parser keeps its own heap stack and values are freed without recursion.
 std::optional<nlohmann::json> parse_json_answer(std::string_view text);

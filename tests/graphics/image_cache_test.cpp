@@ -340,6 +340,7 @@ TEST(ImageCache, RefusesFilesThatOnceBrokeTheDecoders) {
         {"undefined-huffman-table.jpg", true},  // a scan names a table no segment defined
         {"bit-buffer-overrun.jpg", true},
         {"empty-data-chunk.png", true},
+        {"chunk-longer-than-file.png", true},  // 118 bytes declaring a 2 GB data chunk
     };
     for (const Case& c : cases) {
         const std::string path = std::string(NIMBRA_TEST_FIXTURES_DIR) + "/images/" + c.name;
@@ -349,6 +350,9 @@ TEST(ImageCache, RefusesFilesThatOnceBrokeTheDecoders) {
         EXPECT_EQ(got.log.rfind("[Canvas] Failed to decode image '" + path + "': ", 0) == 0, c.decode_line)
             << c.name << ": " << got.log;
     }
+    // Refused before the decoder sees it, so nothing is reserved for the declared length.
+    const std::string huge_chunk = std::string(NIMBRA_TEST_FIXTURES_DIR) + "/images/chunk-longer-than-file.png";
+    EXPECT_THAT(load(huge_chunk).log, HasSubstr("': PNG: chunk longer than the file\n"));
 }
 
 TEST(ImageCache, KeepsTheFirstLoadAndRetriesFailures) {

@@ -193,9 +193,13 @@ TEST(ArticleReader, ParagraphRepeatingTheDescriptionIsDropped) {
     };
     const Case cases[] = {
         // Too short to be shown, still used for the test.
-        {"Bão số 3 đổ bộ", "Bão số 3 — đổ bộ!", false},
+        {"Bão số 3 đổ bộ", "Bão số 3: đổ bộ!", false},
         {"Bão số 3 đổ bộ", "Bão số 3 đổ bộ vào miền Trung", true},
-        {"Đọc báo: những dòng mô tả dài của trang tin", "Đọc báo những dòng mô tả dài của trang tin, khác ở cuối", false},
+        {"Đọc báo: những dòng mô tả dài của trang tin", "Đọc báo những dòng mô tả dài của trang tin, khác", false},
+        // A text longer than the description by more than a fifth is a story of its own: 50 bytes
+        // of description, then 60 and 61 bytes of text.
+        {"Fifty bytes of description text, written for it..", "Fifty bytes of description text, written for it.. plus ten", false},
+        {"Fifty bytes of description text, written for it..", "Fifty bytes of description text, written for it.. plus ten!", true},
         {"Thirty letters and digits come first, then 123 more", "Thirty-letters and digits come first... then others", false},
         {"Thirty letters and digits come first, then 123 more", "thirty letters and digits come first, then 123 more", true},
         {"--- ... ---", "--- ... --- and more text", true},
@@ -213,6 +217,16 @@ TEST(ArticleReader, ParagraphRepeatingTheDescriptionIsDropped) {
 std::string element_of(const std::string& name, std::size_t bytes) {
     const std::size_t markup = 2 * name.size() + 12;
     return "<" + name + "><p>" + std::string(bytes - markup, 'g') + "</p></" + name + ">";
+}
+
+TEST(ArticleReader, StoryOpeningLikeItsDescriptionIsKept) {
+    // A whole story in one paragraph whose opening is also the page's description.
+    const std::string description = "Bộ Y tế vừa công bố kết quả khảo sát về tình hình dinh dưỡng của trẻ em";
+    const std::string story = description + " trên cả nước. Theo báo cáo, tỷ lệ suy dinh dưỡng thấp còi đã giảm "
+                                            "đáng kể trong mười năm qua, nhưng vẫn còn cao ở vùng núi phía Bắc.";
+    const auto blocks = content_of(R"(<div class="entry-content"><p>)" + story + "</p></div>",
+                                   std::string(TITLE_META) + R"(<meta property="og:description" content=")" + description + "\">");
+    EXPECT_EQ(blocks, (Lines{"P:" + description, "P:" + story}));
 }
 
 TEST(ArticleReader, ContentWindowChoice) {

@@ -34,6 +34,17 @@ TEST(RunCapture, LargeOutputIsNotTruncated) {
     EXPECT_EQ(run->output.size(), 3000000u);
 }
 
+TEST(RunCapture, EndlessOutputStopsAtTheLimit) {
+    // A server that never stops sending: the child is stopped once the limit is read.
+    const auto start = std::chrono::steady_clock::now();
+    auto run = run_capture({"cat", "/dev/zero"});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->output.size(), MAX_CAPTURED_BYTES);
+    EXPECT_EQ(MAX_CAPTURED_BYTES, 16u << 20);
+    EXPECT_EQ(run->status, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST(ProcessRunner, MissingProgramIsAStartFailureWithTheSystemError) {
     const std::vector<std::string> argv = {"nimbra-no-such-program-here", "x"};
     const std::string want = "No such file or directory (os error 2)";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,30 @@ TEST(FetchPage, LogsTheAddressAndHandsWebAddressesOnRewritten) {
         EXPECT_EQ(calls[0].back(), c.fetched);
         EXPECT_EQ(page.url, "via://" + c.error_address);  // the fake answers nothing: error page
     }
+}
+
+// Typed, pasted and linked text reaches curl only as one address that curl reads as a single
+// URL: never as an option, never as a pattern of many URLs. (The search and encyclopedia pages
+// encode their queries; their own tests check their argument lists.)
+TEST(FetchPage, OutsideTextNeverReachesCurlAsAnOptionOrAPattern) {
+    const std::vector<std::string> options = {"-k", "-sL", "-m", "-A", "-H"};
+    FakeCurl curl;
+    for (const std::string input : {"-o/tmp/x", "bing:-K x", "a.vn/{a,b}/[1-2000].html", "https://[::1]:8080/p[1-2]"}) {
+        fetch_page(input);
+    }
+    const auto calls = curl.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& call : calls) {
+        for (const auto& argument : call) {
+            if (argument.starts_with('-')) {
+                EXPECT_NE(std::find(options.begin(), options.end(), argument), options.end()) << argument;
+            }
+        }
+    }
+    EXPECT_EQ(calls[0].back(), "https://-o/tmp/x");
+    EXPECT_EQ(calls[1].back(), "https://www.bing.com/news/search?q=-K+x&format=rss");
+    EXPECT_EQ(calls[2].back(), "https://a.vn/%7Ba,b%7D/%5B1-2000%5D.html");
+    EXPECT_EQ(calls[3].back(), "https://[::1]:8080/p%5B1-2%5D");  // the IPv6 host keeps its brackets
 }
 
 TEST(ErrorPage, EightBlocksAroundTheAddress) {

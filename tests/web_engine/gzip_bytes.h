@@ -4,9 +4,9 @@
 #include <string>
 
 // A whole gzip stream of data, as a server sends it with "Content-Encoding: gzip".
-inline std::string gzip_bytes(const std::string& data) {
+inline std::string gzip_bytes(const std::string& data, int level = Z_DEFAULT_COMPRESSION) {
     z_stream s{};
-    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&s, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&s, data.size()) + 32, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = static_cast<uInt>(data.size());

@@ -187,6 +187,46 @@ TEST(PageData, PagePicturesFallBackToTheLeadImage) {
     EXPECT_EQ(feed_page->blocks[2].image_url, "https://f.example/lead.jpg");
 }
 
+TEST(PageData, StoredAddressesAreResolvedAgainstThePage) {
+    // Shaped like a news site's page data: story links and pictures stored relative to the site.
+    const std::string document = R"({"props":{"pageProps":{"page":{"sections":[{"stories":[
+        {"title":"Explainers and analysis","url":"/news/explainers"},
+        {"title":"Live: the summit, day two","url":"live/summit-day-2"},
+        {"title":"Markets close higher again","url":"../business/markets"},
+        {"title":"Weather warning for the north","url":"https://www.bbc.example/weather/warnings"},
+        {"title":"Sport round-up of the weekend","links":{"permalink":"//sport.bbc.example/roundup"}}]}]}}}})";
+    const auto feed = page_data_page(page_with_data(document), "https://www.bbc.example/news/world/", "www.bbc.example");
+    ASSERT_TRUE(feed);
+    std::vector<std::string> links;
+    for (const auto& block : feed->blocks) {
+        if (block.link) links.push_back(*block.link);
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"https://www.bbc.example/news/explainers",
+                                               "https://www.bbc.example/news/world/live/summit-day-2",
+                                               "https://www.bbc.example/news/business/markets",
+                                               "https://www.bbc.example/weather/warnings", "https://sport.bbc.example/roundup"}));
+
+    const json thread = {{"thread_title", "Thread"},
+                         {"thread_image", {{"link", "/uploads/t.jpg"}}},
+                         {"posts", json::array({{{"post_body_plain_text", LONG_BODY}}})},
+                         {"zrelated", json::array({link_object("Related story here", "/t/2")})}};
+    const auto thread_page = page_data_page(page_with_data(thread.dump()), "https://f.example/t/1", "f.example");
+    ASSERT_TRUE(thread_page);
+    EXPECT_EQ(thread_page->blocks[2].image_url, "https://f.example/uploads/t.jpg");
+    EXPECT_EQ(thread_page->blocks.back().link, "https://f.example/t/2");
+}
+
+TEST(PageData, HugeDocumentsAreNotReadIntoATree) {
+    // Half a million values would take tens of megabytes as a tree; such a document is skipped.
+    json items = links_document(5);
+    const std::string small = items.dump();
+    std::string huge = "[" + small;
+    for (int i = 0; i < 500000; ++i) huge += ",0";
+    huge += "]";
+    EXPECT_TRUE(page_data_page(page_with_data("[" + small + ",0,0,0]"), "https://f/", "f"));
+    EXPECT_FALSE(page_data_page(page_with_data(huge), "https://f/", "f"));
+}
+
 TEST(PageData, ThreadPageStopsAt121BlocksAndKeepsFifteenRelatedLinks) {
     std::string body;
     for (int i = 0; i < 200; ++i) body += "Line " + std::to_string(i) + " of the long discussion body\n";

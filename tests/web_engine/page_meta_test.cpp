@@ -80,7 +80,7 @@ TEST(FindLeadImage, FirstTagOfEachKey) {
     const Case cases[] = {
         {R"(<meta property="og:image" content="/img/a.jpg">)", "https://site.vn/img/a.jpg"},
         {R"(<META PROPERTY="OG:IMAGE" CONTENT="//cdn.vn/A.JPG">)", "https://cdn.vn/A.JPG"},
-        {R"(<meta name="twitter:image" content='b.png'>)", "https://site.vn/news/a.html/b.png"},
+        {R"(<meta name="twitter:image" content='b.png'>)", "https://site.vn/news/b.png"},
         {R"(<link rel="image_src" content="https://i.vn/c.webp">)", "https://i.vn/c.webp"},
         {R"(<meta content="/p.jpg" property="og:image">)", "https://site.vn/p.jpg"},
         // Only the first occurrence of a key is examined; a bad one passes to the next key.
@@ -91,7 +91,7 @@ TEST(FindLeadImage, FirstTagOfEachKey) {
         // A tag ending right after "content=" ends the search.
         {R"(<meta property="og:image" content=><meta name="twitter:image" content="https://t/y.jpg">)",
          std::nullopt},
-        {R"(<meta property="og:image" content=" a b ">)", "https://site.vn/news/a.html/ a b "},
+        {R"(<meta property="og:image" content=" a b ">)", "https://site.vn/news/ a b "},
         {"<p>no picture</p>", std::nullopt},
         {"og:image content=\"", std::nullopt},
     };

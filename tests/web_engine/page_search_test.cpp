@@ -75,7 +75,7 @@ TEST(PageSearch, FindFromFindsWhatAPlainSearchFinds) {
     EXPECT_EQ(find_from("abcabc", "abc", 4), NOT_FOUND);
 }
 
-TEST(PageSearch, FirstListedMarkerIsTheFirstEntryFoundByPlainSearches) {
+TEST(PageSearch, FirstMarkerHitIsTheFirstEntryFoundByPlainSearches) {
     constexpr std::array<std::string_view, 4> markers = {R"(class="story-body)", R"(id="main)",
                                                          R"(class="story)", R"(og:type" content="article")"};
     const std::vector<std::string> texts = {
@@ -92,16 +92,16 @@ TEST(PageSearch, FirstListedMarkerIsTheFirstEntryFoundByPlainSearches) {
         std::string(200, '=') + R"(class="story)" + std::string(200, '"'),
     };
     for (const std::string& text : texts) {
-        std::optional<ListedMarker> plain;
+        std::optional<MarkerHit> plain;
         for (std::size_t k = 0; k < markers.size() && !plain; ++k) {
             const std::size_t at = text.find(markers[k]);
-            if (at != std::string::npos) plain = ListedMarker{k, at};
+            if (at != std::string::npos) plain = MarkerHit{k, at};
         }
         const auto found = first_listed_marker(text, markers);
         ASSERT_EQ(found.has_value(), plain.has_value()) << text;
         if (found) {
             EXPECT_EQ(found->index, plain->index) << text;
-            EXPECT_EQ(found->position, plain->position) << text;
+            EXPECT_EQ(found->at, plain->at) << text;
         }
     }
 }
@@ -144,7 +144,7 @@ TEST(PageSearch, ScriptAndStyleRemovalInPlaceAndAsACopy) {
         EXPECT_EQ(strip_scripts_styles(page), expected) << page;
         std::string html = page;
         std::string folded = fold_ascii(page);
-        strip_scripts_styles(html, folded);
+        strip_scripts_styles_in_place(html, folded);
         EXPECT_EQ(html, expected) << page;
         EXPECT_EQ(folded, fold_ascii(expected)) << page;
     }

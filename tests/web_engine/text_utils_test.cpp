@@ -33,7 +33,7 @@ TEST(CleanText, MarkupEntitiesAndSpace) {
         {"a <b", "a"},
         {"<p>Hà&nbsp;<i>Nội</i></p>", "Hà Nội"},
         {"&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>"},
-        {"&AMP; &Acirc;&ecirc;&Ocirc; &ldquo;q&rdquo; &lsquo;s&rsquo;", "&AMP; ÂêÔ \"q\" 's'"},
+        {"&Amp; &Acirc;&ecirc;&Ocirc; &ldquo;q&rdquo; &lsquo;s&rsquo;", "&Amp; ÂêÔ \"q\" 's'"},
         {"&hellip;&mdash;&ndash;&bull;&copy;&Yacute;&yacute;", "…—–•©Ýý"},
         {"a\t\r\n\xC2\xA0\xE3\x80\x80\xE2\x80\xAF b\xC2\x85", "a b"},
         // Wide spaces share lead bytes with letters (Vietnamese ệ) and with non-spaces (U+200B).
@@ -43,7 +43,8 @@ TEST(CleanText, MarkupEntitiesAndSpace) {
         {"tail &", "tail &"},
         {"cut &amp", "cut &amp"},
         {"&#65536;&#x10000;&#1;x", "\U00010000\U00010000\x01x"},
-        {"&#000065; &#0000000065;", "A &#0000000065;"},
+        // Ten bytes is the longest name read, numbers included; eleven is not read.
+        {"&#000065; &#000000065; &#0000000065;", "A A &#0000000065;"},
         {"&#x+41;&#X+0043; &#+x41; &#x-41; &#x 41;", "AC &#+x41; &#x-41; &#x 41;"},
         {"&#55296; &#57343;&#57344; &#1114112; &#1114111;",
          "&#55296; &#57343;\xEE\x80\x80 &#1114112; \xF4\x8F\xBF\xBF"},
@@ -53,7 +54,7 @@ TEST(CleanText, MarkupEntitiesAndSpace) {
     for (const auto& c : cases) EXPECT_EQ(clean_text(c.input), c.expected) << c.input;
 }
 
-TEST(CleanText, EveryKnownEntityNameAndNoOther) {
+TEST(CleanText, EveryNamedReferenceOfHtml) {
     const std::pair<std::string, std::string> known[] = {
         {"lt", "<"},         {"gt", ">"},         {"amp", "&"},        {"quot", "\""},      {"apos", "'"},
         {"nbsp", " "},       {"bull", "•"},       {"copy", "©"},       {"hellip", "…"},     {"mdash", "—"},
@@ -70,11 +71,24 @@ TEST(CleanText, EveryKnownEntityNameAndNoOther) {
         // Between letters, so that the no-break space shows as the plain space it becomes.
         EXPECT_EQ(clean_text("x&" + name + ";y"), "x" + character + "y") << name;
     }
-    // Common HTML names outside the list, and capitalised forms of lower-case names, stay as text.
-    for (const std::string name : {"LT", "Amp", "NBSP", "Bull", "Hellip", "Ldquo", "ACIRC", "ecIrc", "Quot",
-                                   "ntilde", "Ntilde", "ccedil", "euro", "laquo", "raquo", "times", "ucirc",
-                                   "Ucirc", "icirc", "Yuml", "thinsp", "zwnj"}) {
-        EXPECT_EQ(clean_text("x&" + name + ";y"), "x&" + name + ";y") << name;
+    // The rest of HTML's table, as seen on real pages, long names and two characters included.
+    const std::pair<std::string, std::string> html[] = {
+        {"times", "×"},          {"ensp", " "},           {"thinsp", " "},          {"euro", "€"},
+        {"laquo", "«"},          {"raquo", "»"},          {"ntilde", "ñ"},          {"Yuml", "Ÿ"},
+        {"zwnj", "\u200C"},      {"shy", "\u00AD"},       {"LT", "<"},              {"AMP", "&"},
+        {"varepsilon", "ϵ"},     {"NotSubsetEqual", "⊈"}, {"nGt", "≫\u20D2"},      {"nLt", "≪\u20D2"},
+        {"CounterClockwiseContourIntegral", "∳"},
+    };
+    for (const auto& [name, character] : html) {
+        EXPECT_EQ(clean_text("x&" + name + ";y"), "x" + character + "y") << name;
+    }
+    // A reference that decodes longer than itself, first in the text and again later.
+    EXPECT_EQ(clean_text("&nGt;a&nGt;&lt;"), "≫\u20D2a≫\u20D2<");
+    // Capitalised forms that are not names of their own, and an unknown long name, stay as text;
+    // the ten-byte limit still holds for everything else.
+    for (const std::string text : {"x&Amp;y", "x&NBSP;y", "x&Hellip;y", "x&ecIrc;y", "x&Quot;y",
+                                   "x&NotSubsetEqualX;y", "&notsubsetequal;", "&abcdefghij&lt;"}) {
+        EXPECT_EQ(clean_text(text), text) << text;
     }
 }
 
@@ -159,17 +173,28 @@ TEST(ResolveUrl, Cases) {
         std::string href, base, expected;
     };
     const UrlCase cases[] = {
-        {"img.jpg", "https://a/b/c.html", "https://a/b/c.html/img.jpg"},
+        // Relative references as a browser resolves them: the base's folder, "./" and "../".
+        {"img.jpg", "https://x/a/page.html", "https://x/a/img.jpg"},
+        {"../icdn/x.jpg", "https://x/news/2024/story.html", "https://x/news/icdn/x.jpg"},
+        {"./b/../c/./d.png?w=1#f", "https://x/a/", "https://x/a/c/d.png?w=1#f"},
+        {"../../../up", "https://x/a/b", "https://x/up"},
+        {"..", "https://x/a/b/c", "https://x/a/"},
+        {"img.jpg", "https://x", "https://x/img.jpg"},
+        {"img.jpg", "https://x?q=1#t", "https://x/img.jpg"},
+        {"img.jpg", "https://x/a/p?next=/b/c#t", "https://x/a/img.jpg"},
+        {"?page=2", "https://x/a/list?page=1#top", "https://x/a/list?page=2"},
+        {"#part", "https://x/a/p#old", "https://x/a/p#part"},
+        {"", "https://x/a/p?q#old", "https://x/a/p?q"},
+        {"p", "https://a///", "https://a///p"},
+        {"mailto:a@b.vn", "https://x/a/", "mailto:a@b.vn"},
+        {"HTTP://o/p", "https://a/", "HTTP://o/p"},
         {"/x", "https://a/b", "https://a/x"},
         {"/x", "https://a", "https://a/x"},
         {"//cdn/x", "anything", "https://cdn/x"},
         {"http://o/p", "https://a/", "http://o/p"},
-        {"HTTP://o/p", "https://a/", "https://a/HTTP://o/p"},
         {"/x", "no-scheme/path", "no-scheme/path/x"},
         {"//", "https://a", "https://"},
         {"///y", "https://a/", "https:///y"},
-        {"p", "https://a///", "https://a/p"},
-        {"", "https://a/b", "https://a/b/"},
     };
     for (const auto& c : cases) EXPECT_EQ(resolve_url(c.href, c.base), c.expected) << c.href << " " << c.base;
 }
@@ -190,6 +215,32 @@ TEST(BodyText, GzipAndFallbacks) {
     EXPECT_EQ(body_text("\x1F"), "\x1F");
     EXPECT_EQ(body_text(gzip_bytes("")), "");
     EXPECT_EQ(body_text(gzip_bytes("bad \xC3")), "bad \xEF\xBF\xBD");
+    // Giving the output up changes nothing in the text.
+    for (const std::string& raw : {packed, cut, damaged, std::string("plain \xFF text"), std::string("\x1F")}) {
+        EXPECT_EQ(take_body_text(raw), body_text(raw));
+    }
+}
+
+TEST(BodyText, StopsUnpackingAtTheLimitOnACharacterBoundary) {
+    constexpr std::size_t limit = 16u << 20;
+    // A bomb: 40 MB of the same page line packs into a few tens of kilobytes.
+    std::string page = "<p>Tiếng Việt có dấu ệ</p>\n";
+    while (page.size() < 20u << 20) page += page;
+    const std::string unpacked = body_text(gzip_bytes(page, Z_BEST_SPEED));
+    ASSERT_LE(unpacked.size(), limit);
+    EXPECT_GT(unpacked.size(), limit - 4);
+    EXPECT_TRUE(page.starts_with(unpacked));  // cut, not replaced by the raw bytes
+    EXPECT_TRUE(is_valid_utf8(unpacked));
+
+    // A plain answer cut at the limit inside a character drops that character.
+    for (const std::string tail : {"\xE1\xBB", "\xE1", "\xF0\x9F\x98", "\xC3"}) {
+        std::string raw(limit - tail.size(), 'a');
+        raw += tail;
+        EXPECT_TRUE(body_text(raw) == std::string(limit - tail.size(), 'a')) << tail.size();
+    }
+    std::string whole(limit - 3, 'a');
+    whole += "ệ";
+    EXPECT_TRUE(body_text(whole) == whole);
 }
 
 TEST(FormatFileSize, Thresholds) {

@@ -155,14 +155,36 @@ TEST(JsonLdPage, BuildsTitleMetaImageAndParagraphs) {
     EXPECT_EQ(bare->blocks[2].kind, BlockKind::Paragraph);
 }
 
+TEST(JsonLdPage, BodyCharacterReferencesAreDecoded) {
+    // As stored by a news site's publishing system: references in the body, no markup.
+    const std::string body =
+        "Gi\u00e1 v\u00e0ng&nbsp;h\u00f4m nay t\u0103ng&#8230; &ldquo;k\u1ef7 l\u1ee5c&rdquo; 2&times;3&ensp;"
+        "&lt;b&gt; &amp;amp; &unknown;\\n&nbsp;&nbsp;\\n" + std::string(300, 'x');
+    const auto page = json_ld_page(json_ld_script(R"({"headline": "T", "articleBody": ")" + body + "\"}"),
+                                   "https://h.vn/a", "h.vn");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->blocks.size(), 4u);  // the line of two no-break spaces is empty once decoded
+    EXPECT_EQ(page->blocks[2].text, "Giá vàng hôm nay tăng… \"kỷ lục\" 2×3\u2002<b> &amp; &unknown;");
+}
+
+TEST(JsonLdPage, EndlessBodyStopsAtTheBlockLimit) {
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "line\\n";
+    const auto page = json_ld_page(json_ld_script(R"({"headline": "T", "articleBody": ")" + lines + "\"}"),
+                                   "https://h.vn/a", "h.vn");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->blocks.size(), 251u);
+    EXPECT_EQ(page->blocks.back().text, "line");
+}
+
 TEST(JsonLdPage, ImageMemberFirstThenLeadImage) {
     struct Case {
         std::string image_member;
         std::optional<std::string> image_url;
     };
     const Case cases[] = {
-        {R"(, "image": "rel/a.jpg")", "rel/a.jpg"},  // taken as written, not resolved
-        {R"(, "image": ["//cdn/b.jpg", "c.jpg"])", "//cdn/b.jpg"},
+        {R"(, "image": "rel/a.jpg")", "https://h.vn/rel/a.jpg"},
+        {R"(, "image": ["//cdn/b.jpg", "c.jpg"])", "https://cdn/b.jpg"},
         {R"(, "image": {"width": 5})", "https://h.vn/lead.jpg"},
         {R"(, "image": 5)", "https://h.vn/lead.jpg"},
         {"", "https://h.vn/lead.jpg"},

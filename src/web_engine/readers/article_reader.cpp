@@ -65,8 +65,8 @@ std::optional<std::string_view> element_window(FoldedText page, std::string_view
 
 std::string_view content_window(FoldedText page) {
     if (const auto marker = first_listed_marker(page.folded, CONTENT_MARKERS)) {
-        const std::size_t lt = page.folded.rfind('<', marker->position);
-        const std::size_t start = lt == std::string::npos ? marker->position : lt;
+        const std::size_t lt = page.folded.rfind('<', marker->at);
+        const std::size_t start = lt == std::string::npos ? marker->at : lt;
         const std::string_view rest = page.text.substr(start);
         return rest.substr(0, floor_char_boundary(rest, MARKER_WINDOW_BYTES));
     }

@@ -25,7 +25,6 @@ constexpr std::array<std::string_view, 3> IMAGE_URL_REJECTS = {"avatar", "icon",
 constexpr std::array<std::string_view, 5> LINK_TEXT_REJECTS = {"login", "sign in", "đăng nhập", "cookie",
                                                                "xem thêm"};
 
-constexpr std::size_t BLOCK_LIMIT = 250;
 constexpr std::size_t LINK_BLOCK_LIMIT = 249;
 constexpr std::size_t MAX_CONTENT_IMAGES = 6;
 constexpr std::size_t MIN_PARAGRAPH_BYTES = 13;
@@ -167,8 +166,10 @@ void Scanner::link_end() {
 
 void Scanner::paragraph_end() {
     std::string text = clean_text(text_buffer);
-    const bool repeats_description =
-        !description_key.empty() && leading_letters_digits(text, REPEAT_PREFIX_LETTERS) == description_key;
+    // A story written as one long paragraph opens like its description but is not a repeat.
+    const bool repeats_description = !description_key.empty() &&
+                                     text.size() * 5 <= context.description->size() * 6 &&
+                                     leading_letters_digits(text, REPEAT_PREFIX_LETTERS) == description_key;
     if (text.size() >= MIN_PARAGRAPH_BYTES && !repeats_description) {
         blocks.push_back(text_block(BlockKind::Paragraph, std::move(text)));
     }
@@ -251,7 +252,7 @@ void scan_article_window(std::string_view window, const ArticleScanContext& cont
         }
         scanner.handle_tag();
         in_tag = false;
-        if (blocks.size() > BLOCK_LIMIT) break;
+        if (blocks.size() > ARTICLE_BLOCK_LIMIT) break;
     }
     // Text left at the end still counts when it is long enough, even past the block limit.
     if (!trim_unicode_space(scanner.text_buffer).empty()) {

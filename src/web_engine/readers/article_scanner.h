@@ -6,6 +6,9 @@
 
 #include "web_engine/page.h"
 
+// A reader stops adding blocks as soon as its list holds more than this many.
+inline constexpr std::size_t ARTICLE_BLOCK_LIMIT = 250;
+
 // What the character scanner of the article reader needs to know about the page.
 struct ArticleScanContext {
     std::string_view title;                  // final page title

@@ -4,8 +4,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "web_engine/json_members.h"
 #include "web_engine/page_blocks.h"
 #include "web_engine/readers/page_meta.h"
+#include "web_engine/text/html_search.h"
+#include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
 namespace {
@@ -20,11 +23,11 @@ constexpr std::size_t HEADING_LINE_LIMIT = 80;
 // The text of the page-data script; none when the script or its end is missing.
 std::optional<std::string_view> script_text(std::string_view body) {
     const std::size_t marker = find_from(body, SCRIPT_MARKER);
-    if (marker == NOT_FOUND) return std::nullopt;
+    if (marker == std::string_view::npos) return std::nullopt;
     const std::size_t open_end = body.find('>', marker);
-    if (open_end == NOT_FOUND) return std::nullopt;
+    if (open_end == std::string_view::npos) return std::nullopt;
     const std::size_t close = find_from(body, "</script>", open_end + 1);
-    if (close == NOT_FOUND) return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     return trim_unicode_space(body.substr(open_end + 1, close - open_end - 1));
 }
 
@@ -61,7 +64,7 @@ void add_body_blocks(std::string_view body, std::vector<Block>& blocks) {
     }
 }
 
-Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links, FoldedText body,
+Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links, std::string_view body,
                  std::string_view url, std::string_view site) {
     Page page;
     page.title = thread.title.empty() ? "Article • " + std::string(site) : thread.title;
@@ -69,19 +72,20 @@ Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links,
     page.site = std::string(site);
     page.blocks.push_back(text_block(BlockKind::Title, page.title));
     page.blocks.push_back(text_block(BlockKind::Meta, "Source: " + std::string(site) + " • Full Story"));
-    const auto image = thread.image ? thread.image : find_lead_image(body, url);
+    // Stored addresses may be relative to the page ("/news/x", "img/a.jpg").
+    const auto image = thread.image ? resolve_url(*thread.image, url) : find_lead_image(body, url);
     if (image) page.blocks.push_back(image_block("Ảnh bài viết • " + page.title, *image));
     add_body_blocks(thread.body, page.blocks);
     if (!links.empty()) {
         page.blocks.push_back(text_block(BlockKind::Heading, "Related Discussions & Stories"));
         for (std::size_t i = 0; i < links.size() && i < MAX_RELATED_LINKS; ++i) {
-            page.blocks.push_back(link_block(links[i].title, links[i].url));
+            page.blocks.push_back(link_block(links[i].title, resolve_url(links[i].url, url)));
         }
     }
     return page;
 }
 
-Page feed_page(const std::vector<LinkEntry>& links, FoldedText body, std::string_view url,
+Page feed_page(const std::vector<LinkEntry>& links, std::string_view body, std::string_view url,
                std::string_view site) {
     Page page;
     page.title = std::string(site) + " • Feed";
@@ -94,29 +98,25 @@ Page feed_page(const std::vector<LinkEntry>& links, FoldedText body, std::string
         page.blocks.push_back(image_block("Ảnh tiêu điểm • " + std::string(site), *image));
     }
     for (std::size_t i = 0; i < links.size() && i < MAX_FEED_LINKS; ++i) {
-        page.blocks.push_back(link_block(std::to_string(i + 1) + ". " + links[i].title, links[i].url));
+        page.blocks.push_back(
+            link_block(std::to_string(i + 1) + ". " + links[i].title, resolve_url(links[i].url, url)));
     }
     return page;
 }
 
 }  // namespace
 
-std::optional<Page> page_data_page(FoldedText body, std::string_view url, std::string_view site) {
-    const auto text = script_text(body.text);
+std::optional<Page> page_data_page(std::string_view body, std::string_view url, std::string_view site) {
+    const auto text = script_text(body);
     if (!text) return std::nullopt;
     // The parser works with its own heap stack, so deep nesting cannot overflow the call stack.
-    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
-    if (document.is_discarded()) return std::nullopt;
+    const auto document = parse_json_bounded(*text);
+    if (!document) return std::nullopt;
     std::vector<ThreadEntry> threads;
     std::vector<LinkEntry> links;
-    collect_json_stories(document, threads, links);
+    collect_json_stories(*document, threads, links);
     links = without_repeats(std::move(links));
     if (!threads.empty()) return thread_page(threads.front(), links, body, url, site);
     if (links.size() >= MIN_FEED_LINKS) return feed_page(links, body, url, site);
     return std::nullopt;
-}
-
-std::optional<Page> page_data_page(std::string_view body, std::string_view url, std::string_view site) {
-    const std::string folded = fold_ascii(body);
-    return page_data_page(FoldedText{body, folded}, url, site);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "web_engine/page.h"
-#include "web_engine/text/html_search.h"
 
 // Pages built from the page-data JSON that script-rendered sites embed.
 
@@ -24,7 +23,6 @@ struct LinkEntry {
     std::string url;    // as stored, not empty
 };
 
-std::optional<Page> page_data_page(FoldedText body, std::string_view url, std::string_view site);
 std::optional<Page> page_data_page(std::string_view body, std::string_view url, std::string_view site);
 // Walks the whole value (members in ascending name order), appending threads and links.
 void collect_json_stories(const nlohmann::json& value, std::vector<ThreadEntry>& threads,

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "web_engine/readers/article_reader.h"
+#include "web_engine/readers/article_scanner.h"
+#include "web_engine/json_members.h"
 #include "web_engine/curl_fetch.h"
 #include "web_engine/error_page.h"
 #include "web_engine/text/html_search.h"
@@ -74,15 +76,12 @@ std::optional<std::string> json_ld_title(const nlohmann::json& doc) {
 
 std::optional<nlohmann::json> first_json_ld(std::string_view body) {
     const std::size_t marker = find_from(body, R"(type="application/ld+json")");
-    if (marker == NOT_FOUND) return std::nullopt;
+    if (marker == std::string_view::npos) return std::nullopt;
     const std::size_t gt = body.find('>', marker);
-    if (gt == NOT_FOUND) return std::nullopt;
+    if (gt == std::string_view::npos) return std::nullopt;
     const std::size_t close = find_from(body, "</script>", gt + 1);
-    if (close == NOT_FOUND) return std::nullopt;
-    const std::string_view text = trim_unicode_space(body.substr(gt + 1, close - gt - 1));
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    return doc;
+    if (close == std::string_view::npos) return std::nullopt;
+    return parse_json_bounded(trim_unicode_space(body.substr(gt + 1, close - gt - 1)));
 }
 
 std::size_t count_occurrences(std::string_view text, std::string_view part) {
@@ -109,7 +108,7 @@ Page extracted_page(std::string body, std::string folded, const std::string& add
     std::optional<ListingHead> listing;
     if (!has_article_signs(whole)) listing = listing_head(whole, address);
     ArticleHead article = article_head(whole, site, address);
-    strip_scripts_styles(body, folded);
+    strip_scripts_styles_in_place(body, folded);
     const FoldedText text{body, folded};
     std::optional<ArticleContent> content;
     if (listing) content = listing_body(text, std::move(*listing), site, address);
@@ -133,8 +132,8 @@ bool has_article_signs(std::string_view body) {
     return has_article_signs(FoldedText{body, folded});
 }
 
-std::optional<Page> json_ld_page(FoldedText body, std::string_view page_url, std::string_view site) {
-    const auto doc = first_json_ld(body.text);
+std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
+    const auto doc = first_json_ld(body);
     if (!doc || !doc->is_object()) return std::nullopt;
     const auto title = json_ld_title(*doc);
     const auto article = doc->find("articleBody");
@@ -150,42 +149,45 @@ std::optional<Page> json_ld_page(FoldedText body, std::string_view page_url, std
     page.blocks.push_back(text_block(BlockKind::Meta, "Bài viết • " + page.site));
     std::optional<std::string> image;
     if (const auto it = doc->find("image"); it != doc->end()) image = json_value_url(*it);
-    if (!image) image = find_lead_image(body, page_url);
+    if (image) {
+        image = resolve_url(*image, page_url);  // stored addresses may be relative to the page
+    } else {
+        image = find_lead_image(body, page_url);
+    }
     if (image) {
         page.blocks.push_back(image_block("Ảnh tiêu điểm • " + page.title, std::move(*image)));
     }
+    // Bodies are stored with character references ("&nbsp;", "&#8217;"); a body of endless short
+    // lines stops where the article reader would.
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && page.blocks.size() <= ARTICLE_BLOCK_LIMIT) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view piece = trim_unicode_space(std::string_view(text).substr(start, end - start));
+        const std::string decoded = decode_character_references(std::string_view(text).substr(start, end - start));
+        const std::string_view piece = trim_unicode_space(decoded);
         if (!piece.empty()) page.blocks.push_back(text_block(BlockKind::Paragraph, std::string(piece)));
         start = end + 1;
     }
     return page;
 }
 
-std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
-    const std::string folded = fold_ascii(body);
-    return json_ld_page(FoldedText{body, folded}, page_url, site);
+Page read_html_page(std::string body, std::string_view url) {
+    const std::string address = page_address(url);
+    const std::string site = site_of(address);
+    if (trim_unicode_space(body).empty()) return error_page(url);
+    if (auto page = page_data_page(body, address, site)) return std::move(*page);
+    if (auto page = json_ld_page(body, address, site)) return std::move(*page);
+    // Every case-blind search below reads this one folded copy.
+    std::string folded = fold_ascii(body);
+    return extracted_page(std::move(body), std::move(folded), address, site);
 }
 
 Page fetch_html_page(std::string_view url) {
-    const std::string address = page_address(url);
-    auto run =
-        capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"}, address);
-    if (!run) return error_page(url);
-    return read_html_page(std::move(run->output), url);
-}
-
-Page read_html_page(std::string output, std::string_view url) {
-    const std::string address = page_address(url);
-    const std::string site = site_of(address);
-    std::string body = body_text(std::move(output));
-    if (trim_unicode_space(body).empty()) return error_page(url);
-    // The one folded copy of the page: every case-blind search of every reader runs on it.
-    std::string folded = fold_ascii(body);
-    const FoldedText page{body, folded};
-    if (auto result = page_data_page(page, address, site)) return std::move(*result);
-    if (auto result = json_ld_page(page, address, site)) return std::move(*result);
-    return extracted_page(std::move(body), std::move(folded), address, site);
+    std::string body;
+    {  // the raw answer goes as soon as it is read: it may be as large as the page
+        auto run = capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"},
+                               page_address(url));
+        if (!run) return error_page(url);
+        body = take_body_text(std::move(run->output));
+    }
+    return read_html_page(std::move(body), url);
 }

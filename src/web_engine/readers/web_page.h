@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "web_engine/page.h"
@@ -9,12 +10,12 @@
 // a fetch that brings nothing back gives the error page.
 Page fetch_html_page(std::string_view url);
 
-// What fetch_html_page makes of curl's output once curl has run; `url` as received.
-Page read_html_page(std::string output, std::string_view url);
+// The Page for a fetched body (`body_text` of the answer) of the given url: what
+// fetch_html_page does once curl has answered. The body is read in place.
+Page read_html_page(std::string body, std::string_view url);
 
 // The article described by the page's first JSON-LD script, when it carries a headline and a
 // real body text.
-std::optional<Page> json_ld_page(FoldedText body, std::string_view page_url, std::string_view site);
 std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site);
 
 // Whether the page looks like a single article rather than a front or section page.

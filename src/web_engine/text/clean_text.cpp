@@ -2,7 +2,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
+#include "web_engine/text/named_entities.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
@@ -76,24 +78,10 @@ void drop_tags(std::string& text) {
     text.resize(static_cast<std::size_t>(w - begin));
 }
 
-struct NamedEntity {
-    std::string_view name;
-    char32_t value;
-};
-
-constexpr std::array<NamedEntity, 47> NAMED_ENTITIES{{
-    {"lt", U'<'},         {"gt", U'>'},         {"amp", U'&'},        {"quot", U'"'},
-    {"apos", U'\''},      {"nbsp", U' '},       {"bull", 0x2022},     {"copy", 0xA9},
-    {"hellip", 0x2026},   {"mdash", 0x2014},    {"ndash", 0x2013},    {"lsquo", U'\''},
-    {"rsquo", U'\''},     {"ldquo", U'"'},      {"rdquo", U'"'},      {"acirc", 0xE2},
-    {"ecirc", 0xEA},      {"ocirc", 0xF4},      {"Acirc", 0xC2},      {"Ecirc", 0xCA},
-    {"Ocirc", 0xD4},      {"agrave", 0xE0},     {"aacute", 0xE1},     {"atilde", 0xE3},
-    {"egrave", 0xE8},     {"eacute", 0xE9},     {"igrave", 0xEC},     {"iacute", 0xED},
-    {"ograve", 0xF2},     {"oacute", 0xF3},     {"otilde", 0xF5},     {"ugrave", 0xF9},
-    {"uacute", 0xFA},     {"yacute", 0xFD},     {"Agrave", 0xC0},     {"Aacute", 0xC1},
-    {"Atilde", 0xC3},     {"Egrave", 0xC8},     {"Eacute", 0xC9},     {"Igrave", 0xCC},
-    {"Iacute", 0xCD},     {"Ograve", 0xD2},     {"Oacute", 0xD3},     {"Otilde", 0xD5},
-    {"Ugrave", 0xD9},     {"Uacute", 0xDA},     {"Yacute", 0xDD},
+// Where this reader shows plainer characters than HTML does: a no-break space as a plain one,
+// curly quotes as straight ones.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> PLAIN_REFERENCES{{
+    {"nbsp", " "}, {"lsquo", "'"}, {"rsquo", "'"}, {"ldquo", "\""}, {"rdquo", "\""},
 }};
 
 constexpr std::size_t MAX_ENTITY_NAME = 10;
@@ -117,56 +105,96 @@ bool numeric_entity(std::string_view name, char32_t& out) {
     return true;
 }
 
-bool decode_entity(std::string_view name, char32_t& out) {
-    if (numeric_entity(name, out)) return true;
-    for (const auto& entity : NAMED_ENTITIES) {
-        if (entity.name == name) {
-            out = entity.value;
-            return true;
-        }
+// The characters a reference name stands for (into `buffer` for a number); none when unknown.
+std::optional<std::string_view> decode_entity(std::string_view name, std::string& buffer) {
+    char32_t number = 0;
+    if (numeric_entity(name, number)) {
+        buffer.clear();  // at most four bytes: held inline, no allocation
+        append_utf8(buffer, number);
+        return buffer;
     }
-    return false;
+    for (const auto& [plain_name, plain] : PLAIN_REFERENCES) {
+        if (name == plain_name) return plain;
+    }
+    return named_reference(name);
 }
 
-// In place: every decoded character is shorter than the entity it replaces ("&#1;" is the
-// shortest that decodes, "&#65536;" the shortest that needs four bytes).
+// Length of the name of a reference longer than MAX_ENTITY_NAME that decodes ("&NotSubsetEqual;"),
+// starting at `name_start`; 0 when there is none there.
+std::size_t long_reference_name(std::string_view text, std::size_t name_start) {
+    const std::string_view rest = text.substr(name_start, LONGEST_NAMED_REFERENCE + 1);
+    const std::size_t semi = rest.find(';');
+    if (semi == std::string_view::npos || semi <= MAX_ENTITY_NAME) return 0;
+    return named_reference(rest.substr(0, semi)) ? semi : 0;
+}
+
+// Where decoded text goes: back into the text itself, behind the reading position, until a
+// reference decodes longer than itself with nothing freed before it ("&nGt;"); from then on
+// into a copy.
+struct DecodedText {
+    std::string& text;
+    std::size_t w;
+    std::string copy;
+    bool copying = false;
+
+    void put(const char* bytes, std::size_t count, std::size_t read_end) {
+        if (!copying && w + count > read_end) {
+            copy.reserve(text.size() + text.size() / 8);
+            copy.assign(text.data(), w);
+            copying = true;
+        }
+        if (copying) {
+            copy.append(bytes, count);
+        } else {
+            if (text.data() + w != bytes) std::memmove(text.data() + w, bytes, count);
+            w += count;
+        }
+    }
+
+    void finish() {
+        if (copying) {
+            text = std::move(copy);
+        } else {
+            text.resize(w);
+        }
+    }
+};
+
 __attribute__((noinline)) void decode_entities(std::string& text) {
     std::size_t r = text.find('&');
     if (r == std::string::npos) return;
-    std::size_t w = r;
-    const auto copy = [&](std::size_t from, std::size_t count) {
-        if (w != from) std::memmove(text.data() + w, text.data() + from, count);
-        w += count;
-    };
+    DecodedText out{text, r, {}};
+    std::string number;
     while (r < text.size()) {
         const std::size_t amp = text.find('&', r);
         if (amp == std::string::npos) {
-            copy(r, text.size() - r);
+            out.put(text.data() + r, text.size() - r, text.size());
             break;
         }
-        copy(r, amp - r);
-        // The name may hold at most MAX_ENTITY_NAME bytes before its ';'.
+        out.put(text.data() + r, amp - r, amp);
+        // The name may hold at most MAX_ENTITY_NAME bytes before its ';', unless it is one of
+        // the longer names of the HTML table.
         const std::size_t name_start = amp + 1;
         const std::size_t window = std::min(text.size() - name_start, MAX_ENTITY_NAME + 1);
-        const std::size_t semi = std::string_view(text).substr(name_start, window).find(';');
+        std::size_t semi = std::string_view(text).substr(name_start, window).find(';');
+        if (semi == std::string_view::npos) {
+            if (const std::size_t long_name = long_reference_name(text, name_start)) semi = long_name;
+        }
         if (semi == std::string_view::npos) {
             // Either the text ended or the name grew too long: both are kept as they are.
-            copy(amp, 1 + window);
+            out.put(text.data() + amp, 1 + window, name_start + window);
             r = name_start + window;
             continue;
         }
-        char32_t decoded = 0;
-        if (decode_entity(std::string_view(text).substr(name_start, semi), decoded)) {
-            std::string bytes;  // at most four bytes: held inline, no allocation
-            append_utf8(bytes, decoded);
-            std::memcpy(text.data() + w, bytes.data(), bytes.size());
-            w += bytes.size();
+        const std::size_t end = name_start + semi + 1;
+        if (const auto decoded = decode_entity(std::string_view(text).substr(name_start, semi), number)) {
+            out.put(decoded->data(), decoded->size(), end);
         } else {
-            copy(amp, semi + 2);
+            out.put(text.data() + amp, semi + 2, end);
         }
-        r = name_start + semi + 1;
+        r = end;
     }
-    text.resize(w);
+    out.finish();
 }
 
 enum ByteClass : std::uint8_t { PLAIN, ASCII_SPACE, SPACE_LEAD };
@@ -219,6 +247,12 @@ void collapse_space(std::string& text) {
 }
 
 }  // namespace
+
+std::string decode_character_references(std::string_view text) {
+    std::string out(text);
+    decode_entities(out);
+    return out;
+}
 
 std::string clean_text(std::string_view text) {
     std::string out = drop_cdata_markers(text);

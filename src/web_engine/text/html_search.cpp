@@ -46,16 +46,16 @@ bool marker_at(std::string_view text, std::size_t eq, std::string_view marker) {
 
 }  // namespace
 
-std::optional<ListedMarker> first_listed_marker(std::string_view text, std::span<const std::string_view> markers) {
+std::optional<MarkerHit> first_listed_marker(std::string_view text, std::span<const std::string_view> markers) {
     // One pass over the text's attribute starts replaces a search of the whole text per marker;
     // once a marker is seen, only those before it in the list are still looked for.
-    std::optional<ListedMarker> best;
+    std::optional<MarkerHit> best;
     std::size_t candidates = markers.size();
     for (std::size_t eq = find_from(text, "=\""); eq != NOT_FOUND && candidates > 0;
          eq = find_from(text, "=\"", eq + 1)) {
         for (std::size_t k = 0; k < candidates; ++k) {
             if (!marker_at(text, eq, markers[k])) continue;
-            best = ListedMarker{k, eq - markers[k].find("=\"")};
+            best = MarkerHit{k, eq - markers[k].find("=\"")};
             candidates = k;
             break;
         }

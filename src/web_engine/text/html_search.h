@@ -46,14 +46,14 @@ struct ForwardFinder {
     }
 };
 
-struct ListedMarker {
-    std::size_t index;     // in the list
-    std::size_t position;  // of its first occurrence
+struct MarkerHit {
+    std::size_t index;  // in the list
+    std::size_t at;     // where it first occurs
 };
 
 // Of a list of attribute markers, each holding '="' and at least one byte after it, the earliest in
 // the list that occurs anywhere in text, and where it first occurs; none when none occurs.
-std::optional<ListedMarker> first_listed_marker(std::string_view text, std::span<const std::string_view> markers);
+std::optional<MarkerHit> first_listed_marker(std::string_view text, std::span<const std::string_view> markers);
 
 // The last '<' before a position. Questions nearly always come in rising order, so each byte
 // is usually looked at once.

@@ -51,7 +51,7 @@ std::string strip_scripts_styles(std::string_view html) {
     return out;
 }
 
-void strip_scripts_styles(std::string& html, std::string& folded) {
+void strip_scripts_styles_in_place(std::string& html, std::string& folded) {
     const auto spans = kept_spans(folded);
     keep_only(html, spans);
     keep_only(folded, spans);

@@ -8,10 +8,12 @@
 
 // Markup-free, entity-decoded, white-space-collapsed text.
 std::string clean_text(std::string_view text);
+// Only the character references ("&amp;", "&#233;") decoded, as clean_text decodes them.
+std::string decode_character_references(std::string_view text);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
-// The same in place, on a page and its folded copy alike.
-void strip_scripts_styles(std::string& html, std::string& folded);
+// The same for a page and its ASCII-folded copy together, in place: the two stay aligned.
+void strip_scripts_styles_in_place(std::string& text, std::string& folded);
 // Text of the first <tag>…</tag> element of an RSS item; none when there is none.
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag);
 std::string url_decode(std::string_view text);
@@ -19,6 +21,8 @@ std::string url_encode(std::string_view text);
 // An href made absolute against the page's address.
 std::string resolve_url(std::string_view href, std::string_view base);
 // Captured curl output as text: gzip undone, invalid UTF-8 replaced.
-std::string body_text(std::string raw);
+std::string body_text(std::string_view raw);
+// The same for an output the caller gives up: a plain answer becomes the text without a copy.
+std::string take_body_text(std::string raw);
 // "12.3 MB" style sizes.
 std::string format_file_size(std::uint64_t bytes);

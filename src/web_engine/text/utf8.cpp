@@ -1,6 +1,5 @@
 #include "web_engine/text/utf8.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +44,20 @@ std::size_t decode_at(std::string_view s, std::size_t i, char32_t& cp, std::size
     return len;
 }
 
+// Past the ASCII bytes at s[i], sixteen at a time (pages are mostly ASCII markup).
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    for (; i + 16 <= s.size(); i += 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, s.data() + i, 8);
+        std::memcpy(&b, s.data() + i + 8, 8);
+        if (((a | b) & HIGH) != 0) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 char32_t next_code_point(std::string_view s, std::size_t& i) {
@@ -60,31 +73,13 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
 }
 
 std::size_t valid_utf8_prefix(std::string_view s) {
-    // Whole pages go through here and are mostly ASCII: sixteen bytes are checked at a time,
-    // and only a block holding a byte from 0x80 up is decoded.
-    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-    const char* const data = s.data();
     std::size_t i = 0;
-    while (i < s.size()) {
-        for (; s.size() - i >= 16; i += 16) {
-            std::uint64_t a;
-            std::uint64_t b;
-            std::memcpy(&a, data + i, 8);
-            std::memcpy(&b, data + i + 8, 8);
-            if (((a | b) & HIGH) != 0) break;
-        }
-        const std::size_t block_end = std::min(s.size(), i + 16);
-        while (i < block_end) {
-            if (static_cast<unsigned char>(data[i]) < 0x80) {
-                ++i;
-                continue;
-            }
-            char32_t cp;
-            std::size_t bad;
-            const std::size_t len = decode_at(s, i, cp, bad);
-            if (len == 0) return i;
-            i += len;
-        }
+    char32_t cp;
+    std::size_t bad;
+    while ((i = skip_ascii(s, i)) < s.size()) {
+        const std::size_t len = decode_at(s, i, cp, bad);
+        if (len == 0) return i;
+        i += len;
     }
     return s.size();
 }

@@ -1,0 +1,127 @@
+// Answers built to exhaust the program, served by a local server and opened with "--url": each
+// run must end normally with a frame saved and stay small.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "support/fake_curl.h"
+#include "support/http_server.h"
+#include "web_engine/fetch_page.h"
+
+namespace {
+
+constexpr long MEMORY_LIMIT_KB = 128 * 1024;
+
+// A gzip stream of `repeats` copies of `unit`, packed as it is made (the whole would not fit in
+// the test's own memory budget).
+std::string gzip_repeated(const std::string& head, const std::string& unit, std::size_t repeats) {
+    z_stream s{};
+    deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string block = head;
+    std::string out;
+    char buffer[1 << 16];
+    const auto pump = [&](std::string& in, int flush) {
+        s.next_in = reinterpret_cast<Bytef*>(in.data());
+        s.avail_in = static_cast<uInt>(in.size());
+        do {
+            s.next_out = reinterpret_cast<Bytef*>(buffer);
+            s.avail_out = sizeof buffer;
+            deflate(&s, flush);
+            out.append(buffer, sizeof buffer - s.avail_out);
+        } while (s.avail_out == 0);
+    };
+    pump(block, Z_NO_FLUSH);
+    const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / unit.size());
+    for (std::size_t done = 0; done < repeats;) {
+        const std::size_t n = std::min(per_block, repeats - done);
+        block.clear();
+        for (std::size_t i = 0; i < n; ++i) block += unit;
+        done += n;
+        pump(block, Z_NO_FLUSH);
+    }
+    std::string tail = "</p></body></html>";
+    pump(tail, Z_FINISH);
+    deflateEnd(&s);
+    return out;
+}
+
+void write_large(const std::string& path, const std::string& unit, std::size_t bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string block;
+    while (block.size() < (1u << 20)) block += unit;
+    for (std::size_t written = 0; written < bytes; written += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+}
+
+class HostileAnswers : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        site_ = new TempDir;
+        // 2 GB of paragraphs packed into about 10 MB would be needed to match a real bomb; 100 MB
+        // in a few hundred kilobytes is already six times the limit.
+        site_->write("bomb.html", gzip_repeated("<html><body>", "<p>Boom boom boom.</p>\n", (100u << 20) / 24));
+        // An article body of two million short lines.
+        std::string lines = R"(<html><head><script type="application/ld+json">{"headline":"Lines","articleBody":")";
+        for (int i = 0; i < 2000000; ++i) lines += "ab\\n";
+        lines += R"("}</script></head><body></body></html>)";
+        site_->write("lines.html", gzip_repeated(lines, " ", 1));
+        write_large(site_->file("large.html"), "<p>A plain page that never seems to end.</p>\n", 50u << 20);
+        site_->write("page[1-2000].html",
+                     "<html><head><title>One page</title></head><body><article><p>Only one request is made for "
+                     "this page, whatever its name holds.</p></article></body></html>");
+        server_ = new LocalHttpServer(site_->path());
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete site_;
+    }
+
+    // Opens the address and saves the first frame; the run must end normally, save the frame
+    // and stay under the memory limit.
+    static void open(const std::string& path) {
+        if (!std::string(NIMBRA_EMULATOR).empty()) GTEST_SKIP() << "memory is measured on the host build";
+        ASSERT_TRUE(server_->running());
+        TempDir out;
+        const std::string shot = out.file("frame.png");
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = run_built_program("nimbra-full", {"--url", server_->url(path), "--screenshot", shot},
+                                                 {"TRIMUI_SIMULATOR=1", "TRIMUI_DEVICE"}, 60);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("[Native] Screenshot saved successfully: " + shot + "\n"), std::string::npos) << run.err;
+        EXPECT_LT(run.peak_rss_kb, MEMORY_LIMIT_KB) << path;
+        EXPECT_LT(seconds, 20.0) << path;
+        std::printf("%s: peak %ld KB, %.2f s\n", path.c_str(), run.peak_rss_kb, seconds);
+    }
+
+    static TempDir* site_;
+    static LocalHttpServer* server_;
+};
+
+TempDir* HostileAnswers::site_ = nullptr;
+LocalHttpServer* HostileAnswers::server_ = nullptr;
+
+TEST_F(HostileAnswers, GzipBomb) { open("/bomb.html"); }
+
+TEST_F(HostileAnswers, TwoMillionLineArticleBody) {
+    open("/lines.html");
+    // Read as the article it claims to be, up to the reader's block limit.
+    const Page page = fetch_page(server_->url("/lines.html"));
+    EXPECT_EQ(page.title, "Lines");
+    EXPECT_EQ(page.blocks.size(), 251u);
+}
+
+TEST_F(HostileAnswers, FiftyMegabytePage) { open("/large.html"); }
+
+TEST_F(HostileAnswers, AddressWithACurlPatternIsOneRequest) {
+    open("/page[1-2000].html");
+    // The page itself is what comes back (curl would otherwise ask for page1.html and onward).
+    const Page page = fetch_page(server_->url("/page[1-2000].html"));
+    EXPECT_EQ(page.title, "One page");
+}
+
+}  // namespace
