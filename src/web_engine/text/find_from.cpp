@@ -44,8 +44,8 @@ bool is_zero(const Bytes& bytes) {
     return (words[0] | words[1]) == 0;
 }
 
-// Candidates of a search are places that hold the needle's first byte and where the needle's
-// last byte stands where the needle would end; only they are compared. Text that makes many
+// Candidates of a search are places that hold the needle's first two bytes and where the
+// needle's last byte stands where the needle would end; only they are compared. Text that makes many
 // more candidates than matches (a long run of one letter) goes on with memmem, so the time stays
 // linear.
 struct CandidateSearch {
@@ -54,11 +54,14 @@ struct CandidateSearch {
     std::size_t allowance = 64;  // failed comparisons allowed beyond one per block
     std::size_t result = NOT_FOUND;
 
+    // The second byte is tested too: page text is full of common first-and-last pairs.
     Bytes candidates(std::size_t at) const {
-        const Bytes first = Bytes{} + static_cast<unsigned char>(needle.front());
+        const Bytes first = Bytes{} + static_cast<unsigned char>(needle[0]);
+        const Bytes second = Bytes{} + static_cast<unsigned char>(needle[1]);
         const Bytes last = Bytes{} + static_cast<unsigned char>(needle.back());
-        return reinterpret_cast<Bytes>((load(hay.data() + at) == first) &
-                                       (load(hay.data() + at + needle.size() - 1) == last));
+        const char* const p = hay.data() + at;
+        return reinterpret_cast<Bytes>((load(p) == first) & (load(p + 1) == second) &
+                                       (load(p + needle.size() - 1) == last));
     }
 
     // Compares the candidates of the block at `base`; true when the search is decided.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "web_engine/text/utf8.h"
 
@@ -35,27 +36,34 @@ std::string fold_ascii(std::string_view text) {
 
 namespace {
 
-// Whether the marker occurs with the '="' that it holds at eq. The byte after the quote rules out
-// most attributes before any comparison.
-bool marker_at(std::string_view text, std::size_t eq, std::string_view marker) {
-    const std::size_t split = marker.find("=\"");
-    if (eq < split || eq + (marker.size() - split) > text.size()) return false;
-    if (text[eq + 2] != marker[split + 2]) return false;
-    return text.substr(eq - split).starts_with(marker);
-}
+// A marker of the list, split at the '="' it holds.
+struct SplitMarker {
+    std::string_view marker;
+    std::size_t split;  // where its '="' is
+
+    // Whether the marker occurs with its '="' at eq. The byte after the quote rules out most
+    // attributes before any comparison.
+    bool at(std::string_view text, std::size_t eq) const {
+        if (eq < split || eq + (marker.size() - split) > text.size()) return false;
+        if (text[eq + 2] != marker[split + 2]) return false;
+        return text.substr(eq - split).starts_with(marker);
+    }
+};
 
 }  // namespace
 
 std::optional<MarkerHit> first_listed_marker(std::string_view text, std::span<const std::string_view> markers) {
     // One pass over the text's attribute starts replaces a search of the whole text per marker;
     // once a marker is seen, only those before it in the list are still looked for.
+    std::vector<SplitMarker> split;
+    for (const std::string_view marker : markers) split.push_back({marker, marker.find("=\"")});
     std::optional<MarkerHit> best;
-    std::size_t candidates = markers.size();
+    std::size_t candidates = split.size();
     for (std::size_t eq = find_from(text, "=\""); eq != NOT_FOUND && candidates > 0;
          eq = find_from(text, "=\"", eq + 1)) {
         for (std::size_t k = 0; k < candidates; ++k) {
-            if (!marker_at(text, eq, markers[k])) continue;
-            best = MarkerHit{k, eq - markers[k].find("=\"")};
+            if (!split[k].at(text, eq)) continue;
+            best = MarkerHit{k, eq - split[k].split};
             candidates = k;
             break;
         }
