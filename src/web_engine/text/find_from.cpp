@@ -49,19 +49,26 @@ bool is_zero(const Bytes& bytes) {
 // more candidates than matches (a long run of one letter) goes on with memmem, so the time stays
 // linear.
 struct CandidateSearch {
+    CandidateSearch(std::string_view hay_, std::string_view needle_)
+        : hay(hay_), needle(needle_), data(hay_.data()), last_offset(needle_.size() - 1),
+          first(Bytes{} + static_cast<unsigned char>(needle_[0])),
+          second(Bytes{} + static_cast<unsigned char>(needle_[1])),
+          last(Bytes{} + static_cast<unsigned char>(needle_.back())) {}
+
     std::string_view hay;
     std::string_view needle;
+    const char* data;
+    std::size_t last_offset;
+    // The second byte is tested too: page text is full of common first-and-last pairs.
+    Bytes first;
+    Bytes second;
+    Bytes last;
     std::size_t allowance = 64;  // failed comparisons allowed beyond one per block
     std::size_t result = NOT_FOUND;
 
-    // The second byte is tested too: page text is full of common first-and-last pairs.
     Bytes candidates(std::size_t at) const {
-        const Bytes first = Bytes{} + static_cast<unsigned char>(needle[0]);
-        const Bytes second = Bytes{} + static_cast<unsigned char>(needle[1]);
-        const Bytes last = Bytes{} + static_cast<unsigned char>(needle.back());
-        const char* const p = hay.data() + at;
-        return reinterpret_cast<Bytes>((load(p) == first) & (load(p + 1) == second) &
-                                       (load(p + needle.size() - 1) == last));
+        const char* const p = data + at;
+        return reinterpret_cast<Bytes>((load(p) == first) & (load(p + 1) == second) & (load(p + last_offset) == last));
     }
 
     // Compares the candidates of the block at `base`; true when the search is decided.
@@ -72,7 +79,7 @@ struct CandidateSearch {
         for (std::size_t half = 0; half < 2; ++half) {
             for (std::uint64_t bits = lanes[half] & 0x8080808080808080ULL; bits != 0; bits &= bits - 1) {
                 const std::size_t at = base + half * 8 + static_cast<std::size_t>(__builtin_ctzll(bits)) / 8;
-                if (std::memcmp(hay.data() + at + 1, needle.data() + 1, needle.size() - 2) == 0) {
+                if (std::memcmp(data + at + 1, needle.data() + 1, last_offset - 1) == 0) {
                     result = at;
                     return true;
                 }
