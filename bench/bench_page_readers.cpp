@@ -1,16 +1,34 @@
 // Article reader and listing extractor over generated pages of realistic shape.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "web_engine/readers/article_reader.h"
 #include "web_engine/readers/listing_extractor.h"
 #include "web_engine/readers/web_page.h"
 #include "web_engine/text/text_utils.h"
+
+// Counts allocations of at least `big_allocation_bytes`: the reading path should copy a page
+// as few times as it can.
+namespace {
+std::atomic<std::size_t> big_allocation_bytes{SIZE_MAX};
+std::atomic<std::size_t> big_allocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    if (size >= big_allocation_bytes.load(std::memory_order_relaxed)) {
+        big_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -95,59 +113,140 @@ void BM_ListingExtractor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
-// The answer read by the whole reading path: a saved page named by NIMBRA_BENCH_PAGE (a real page
-// measured by hand, never kept in the repository), otherwise a generated 1 MB article.
-const std::string& reading_path_answer() {
-    static const std::string answer = [] {
-        const char* path = std::getenv("NIMBRA_BENCH_PAGE");
-        std::string bytes;
-        if (std::FILE* f = path ? std::fopen(path, "rb") : nullptr) {
-            char buffer[1 << 16];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-            std::fclose(f);
-            return bytes;
-        }
-        return article_page(1 << 20);
-    }();
-    return answer;
-}
-
-// Everything after curl has answered: the text of the answer, then the readers, as for "--url".
-void BM_ReadingPath(benchmark::State& state) {
-    const std::string& answer = reading_path_answer();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(read_html_page(body_text(answer), "https://news.example.vn/bai-viet.html"));
+// A page shaped like a large real news article: a head of meta tags and a JSON-LD script
+// without a body, big inline style and script blocks, a navigation header, the story inside
+// an article element, a footer of links and trailing scripts.
+std::string real_shaped_page(std::size_t bytes) {
+    std::string page = R"(<!DOCTYPE html><html lang="en"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width,minimum-scale=1,initial-scale=1">
+<title>Markets rally as gold climbs | Business | The Daily</title>
+<meta name="description" content="Gold prices climbed for a third day as investors weighed the outlook for interest rates.">
+<meta property="og:url" content="https://www.daily.example/business/gold-climbs">
+<meta property="og:type" content="article"><meta property="og:title" content="Markets rally as gold climbs">
+<meta property="og:image" content="https://i.daily.example/img/media/lead/master/1200.jpg?width=1200&amp;quality=85">
+<meta name="twitter:card" content="summary_large_image"><meta name="twitter:site" content="@daily">
+<script type="application/ld+json">{"@type":"Organization","@context":"https://schema.org","name":"The Daily",
+"url":"https://www.daily.example/","logo":{"@type":"ImageObject","url":"https://up.daily.example/logo.png"}}</script>
+)";
+    const std::size_t styles_end = bytes * 45 / 100;
+    page += "<style class=\"js-loggable\">\n";
+    for (int n = 0; page.size() < styles_end; ++n) {
+        const std::string id = std::to_string(n);
+        page += ".content__article-body .rule-" + id + ",.svg figcaption:before{background-image:url(https://assets."
+                "daily.example/images/" + id + "/activity.gif);margin:0 0 1.5rem;font-family:\"Guardian Egyptian Web\","
+                "Georgia,serif}\n@media (min-width:46.25em){.fc-item--" + id + " .fc-item__title{font-size:1.25rem}}\n";
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+    page += "</style>\n";
+    const std::size_t scripts_end = bytes * 72 / 100;
+    for (int n = 0; page.size() < scripts_end; ++n) {
+        const std::string id = std::to_string(n);
+        page += "<script id=\"config-" + id + "\">window.guardian=window.guardian||{};var cfg" + id +
+                "={page:{section:\"business\",isFront:false,ajaxUrl:\"https://api.daily.example\"},switches:{a" +
+                id + ":true}};if(cfg" + id + ".page.isFront===false&&n<" + id + "){document.documentElement.className+=\""
+                " js-on\";}for(var i=0;i<10;i++){x[i]=i*2;}</script>\n";
+    }
+    page += R"(</head><body><header class="site-header"><nav class="pillars"><ul>)";
+    for (int n = 0; n < 40; ++n) {
+        page += "<li class=\"pillars__item\"><a class=\"pillar-link\" href=\"/section-" + std::to_string(n) +
+                "\" data-link-name=\"nav2 : primary\">Section " + std::to_string(n) + "</a></li>";
+    }
+    page += "</ul></nav></header><main id=\"maincontent\"><article id=\"article\" class=\"content content--article\">";
+    const std::size_t article_end = bytes * 90 / 100;
+    for (int n = 0; page.size() < article_end; ++n) page += article_chunk(n);
+    page += "</article></main><footer class=\"l-footer\"><ul>";
+    for (int n = 0; page.size() < bytes; ++n) {
+        page += "<li><a href=\"https://www.daily.example/info/" + std::to_string(n) +
+                "\" data-link-name=\"footer\">About us — Liên hệ " + std::to_string(n) + "</a></li>";
+    }
+    return page + "</ul></footer></body></html>";
 }
 
-// The yardstick for the line above: one plain copy of the same bytes.
-void BM_ReadingPathMemcpy(benchmark::State& state) {
-    const std::string& answer = reading_path_answer();
-    std::string copy(answer.size(), '\0');
+// The whole reading path after curl returns, from the bytes it printed to the Page, with a
+// plain copy of the same bytes timed alongside as the yardstick for this noisy machine.
+void read_page_bench(benchmark::State& state, const std::string& page) {
+    std::string input;
+    std::string copy(page.size(), '\0');
+    double path_seconds = 0;
+    double copy_seconds = 0;
+    std::size_t allocations = 0;
     for (auto _ : state) {
-        std::memcpy(copy.data(), answer.data(), answer.size());
+        state.PauseTiming();
+        input = page;
+        auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), page.data(), page.size());
+        benchmark::ClobberMemory();
+        copy_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        big_allocations = 0;
+        big_allocation_bytes = page.size() / 2;
+        state.ResumeTiming();
+        t0 = std::chrono::steady_clock::now();
+        Page result = read_html_page(take_body_text(std::move(input)), "https://www.daily.example/business/gold-climbs");
+        path_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        big_allocation_bytes = SIZE_MAX;
+        allocations = big_allocations;
+        benchmark::DoNotOptimize(result);
+        result = Page{};
+        state.ResumeTiming();
+    }
+    state.counters["x_memcpy"] = path_seconds / copy_seconds;
+    state.counters["page_allocs"] = static_cast<double>(allocations);
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+void BM_ReadHtmlPage(benchmark::State& state) {
+    read_page_bench(state, real_shaped_page(static_cast<std::size_t>(state.range(0))));
+}
+
+void BM_MemcpyPage(benchmark::State& state) {
+    const std::string page = real_shaped_page(static_cast<std::size_t>(state.range(0)));
+    std::string copy(page.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(copy.data(), page.data(), page.size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
 // The other yardstick: one copy of the page into a buffer of its own, as each page-sized
-// allocation of the reading path costs when the allocator hands back fresh pages.
-void BM_ReadingPathFreshCopy(benchmark::State& state) {
-    const std::string& answer = reading_path_answer();
+// allocation costs when the allocator hands back fresh pages of memory.
+void BM_FreshCopyPage(benchmark::State& state) {
+    const std::string page = real_shaped_page(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        std::string copy(answer);
+        std::string copy(page);
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
+
+// A saved page named by NIMBRA_BENCH_PAGE, for measuring real pages by hand.
+std::string page_from_environment() {
+    const char* path = std::getenv("NIMBRA_BENCH_PAGE");
+    std::string page;
+    if (path == nullptr) return page;
+    if (std::FILE* file = std::fopen(path, "rb")) {
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) page.append(buffer, n);
+        std::fclose(file);
+    }
+    return page;
+}
+
+const bool saved_page_registered = [] {
+    static const std::string page = page_from_environment();
+    if (!page.empty()) {
+        benchmark::RegisterBenchmark("BM_ReadSavedPage", [](benchmark::State& state) { read_page_bench(state, page); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK(BM_ReadingPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadingPathMemcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadingPathFreshCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHtmlPage)->Arg(100 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshCopyPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReader)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReaderUnstructured)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingExtractor)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -36,79 +36,78 @@ std::optional<std::string> element_text(std::string_view html, std::string_view 
     return text;
 }
 
-std::string raw_title(const FoldedText& page, std::string_view site) {
-    if (auto meta = meta_content(page, {"og:title", "twitter:title"})) return std::move(*meta);
-    const std::string_view html = page.text;
-    const std::string_view folded = page.folded;
-    const std::size_t h1 = find_from(folded, "<h1");
+std::string raw_title(FoldedText html, std::string_view site) {
+    if (auto meta = meta_content(html, {"og:title", "twitter:title"})) return std::move(*meta);
+    const std::size_t h1 = find_from(html.folded, "<h1");
     if (h1 != NOT_FOUND) {
-        const std::size_t open_end = find_from(folded, ">", h1);
+        const std::size_t open_end = find_from(html.folded, ">", h1);
         if (open_end != NOT_FOUND) {
-            if (auto text = element_text(html, folded, open_end + 1, "</h1>")) return std::move(*text);
+            if (auto text = element_text(html.text, html.folded, open_end + 1, "</h1>")) return std::move(*text);
         }
     }
-    const std::size_t title = find_from(folded, "<title>");
+    const std::size_t title = find_from(html.folded, "<title>");
     if (title != NOT_FOUND) {
-        if (auto text = element_text(html, folded, title + 7, "</title>")) return std::move(*text);
+        if (auto text = element_text(html.text, html.folded, title + 7, "</title>")) return std::move(*text);
     }
     return "Bản đọc: " + std::string(site);
 }
 
 // An article or main element long enough to hold the story, closing tag included.
-std::optional<std::string_view> element_window(std::string_view text, std::string_view folded,
-                                               std::string_view open, std::string_view close) {
-    const std::size_t start = find_from(folded, open);
+std::optional<std::string_view> element_window(FoldedText page, std::string_view open, std::string_view close) {
+    const std::size_t start = find_from(page.folded, open);
     if (start == NOT_FOUND) return std::nullopt;
-    const std::size_t end = find_from(folded, close, start + open.size());
+    const std::size_t end = find_from(page.folded, close, start + open.size());
     if (end == NOT_FOUND) return std::nullopt;
     const std::size_t length = end + close.size() - start;
     if (length < MIN_ELEMENT_WINDOW_BYTES) return std::nullopt;
-    return text.substr(start, length);
+    return page.text.substr(start, length);
 }
 
-std::string_view content_window(std::string_view text, std::string_view folded) {
-    if (const auto marker = first_listed_marker(folded, CONTENT_MARKERS)) {
-        const std::size_t at = marker->at;
-        const std::size_t lt = folded.rfind('<', at);
-        const std::size_t start = lt == std::string::npos ? at : lt;
-        const std::string_view rest = text.substr(start);
+std::string_view content_window(FoldedText page) {
+    if (const auto marker = first_listed_marker(page.folded, CONTENT_MARKERS)) {
+        const std::size_t lt = page.folded.rfind('<', marker->at);
+        const std::size_t start = lt == std::string::npos ? marker->at : lt;
+        const std::string_view rest = page.text.substr(start);
         return rest.substr(0, floor_char_boundary(rest, MARKER_WINDOW_BYTES));
     }
-    if (auto article = element_window(text, folded, "<article", "</article>")) return *article;
-    if (auto main = element_window(text, folded, "<main", "</main>")) return *main;
-    return text;
+    if (auto article = element_window(page, "<article", "</article>")) return *article;
+    if (auto main = element_window(page, "<main", "</main>")) return *main;
+    return page.text;
 }
 
 }  // namespace
 
-ArticleContent article_reader(std::string_view html, std::string_view site, std::string_view url) {
-    std::string text(html);
-    std::string folded = fold_ascii(html);
-    return article_reader_in_place(text, folded, site, url);
+ArticleHead article_head(FoldedText html, std::string_view site, std::string_view url) {
+    ArticleHead head;
+    head.title = strip_title_suffix(raw_title(html, site), site);
+    head.description = meta_content(html, {"og:description", "twitter:description", "description"});
+    head.lead_image = find_lead_image(html, url);
+    return head;
 }
 
-ArticleContent article_reader_in_place(std::string& html, std::string& folded, std::string_view site,
-                                       std::string_view url) {
-    const FoldedText page{html, folded};
+ArticleContent article_body(FoldedText text, ArticleHead head, std::string_view site, std::string_view url) {
     ArticleContent content;
-    content.title = strip_title_suffix(raw_title(page, site), site);
-    const auto description = meta_content(page, {"og:description", "twitter:description", "description"});
-    const auto lead_image = find_lead_image(page, url);
-
+    content.title = std::move(head.title);
     content.blocks.push_back(text_block(BlockKind::Title, content.title));
     content.blocks.push_back(text_block(BlockKind::Meta, "Bản đọc bài viết • " + std::string(site)));
-    if (lead_image) {
-        content.blocks.push_back(image_block("Ảnh tiêu điểm • " + content.title, *lead_image));
+    if (head.lead_image) {
+        content.blocks.push_back(image_block("Ảnh tiêu điểm • " + content.title, std::move(*head.lead_image)));
     }
-    if (description) {
-        const std::string_view shown = trim_unicode_space(*description);
+    if (head.description) {
+        const std::string_view shown = trim_unicode_space(*head.description);
         if (shown.size() >= MIN_DESCRIPTION_BYTES && !lower_text(shown).starts_with("đọc báo")) {
             content.blocks.push_back(text_block(BlockKind::Paragraph, std::string(shown)));
         }
     }
-
-    strip_scripts_styles_in_place(html, folded);
-    const ArticleScanContext context{content.title, description, url};
-    scan_article_window(content_window(html, folded), context, content.blocks);
+    const ArticleScanContext context{content.title, std::move(head.description), url};
+    scan_article_window(content_window(text), context, content.blocks);
     return content;
+}
+
+ArticleContent article_reader(std::string_view html, std::string_view site, std::string_view url) {
+    const std::string folded = fold_ascii(html);
+    ArticleHead head = article_head(FoldedText{html, folded}, site, url);
+    const std::string text = strip_scripts_styles(html);
+    const std::string text_folded = fold_ascii(text);
+    return article_body(FoldedText{text, text_folded}, std::move(head), site, url);
 }

@@ -185,17 +185,16 @@ std::vector<ListingItem> read_entries(std::string_view text, std::string_view fo
     return items;
 }
 
-std::string page_title(std::string_view html, std::string_view text, std::string_view folded, std::string_view site) {
+std::string page_title(std::optional<std::string> title, FoldedText text, std::string_view site) {
     const std::string fallback = "Báo " + std::string(site);
     for (const auto& row : SITE_TITLES) {
         if (site.find(row.word) != std::string_view::npos) return std::string(row.title);
     }
-    std::optional<std::string> title = meta_content(html, {"og:site_name", "og:title", "twitter:title"});
     if (!title) {
-        const std::size_t open = find_from(folded, "<title>");
-        const std::size_t close = open == NOT_FOUND ? NOT_FOUND : find_from(folded, "</title>", open + 7);
+        const std::size_t open = find_from(text.folded, "<title>");
+        const std::size_t close = open == NOT_FOUND ? NOT_FOUND : find_from(text.folded, "</title>", open + 7);
         if (close != NOT_FOUND) {
-            std::string cleaned(trim_unicode_space(clean_text(text.substr(open + 7, close - open - 7))));
+            std::string cleaned(trim_unicode_space(clean_text(text.text.substr(open + 7, close - open - 7))));
             if (!cleaned.empty()) title = std::move(cleaned);
         }
     }
@@ -208,18 +207,21 @@ std::string page_title(std::string_view html, std::string_view text, std::string
 
 }  // namespace
 
-std::optional<ArticleContent> listing_extractor(std::string_view html, std::string_view site, std::string_view url) {
-    const std::string text = strip_scripts_styles(html);
-    const std::string folded = fold_ascii(text);
-    std::vector<ListingItem> items = read_entries(text, folded, url);
+ListingHead listing_head(FoldedText html, std::string_view url) {
+    return ListingHead{meta_content(html, {"og:site_name", "og:title", "twitter:title"}), find_lead_image(html, url)};
+}
+
+std::optional<ArticleContent> listing_body(FoldedText text, ListingHead head, std::string_view site,
+                                           std::string_view url) {
+    std::vector<ListingItem> items = read_entries(text.text, text.folded, url);
     if (items.size() < MIN_ENTRIES) return std::nullopt;
 
     ArticleContent content;
-    content.title = page_title(html, text, folded, site);
+    content.title = page_title(std::move(head.meta_title), text, site);
     content.blocks.push_back(text_block(BlockKind::Title, content.title));
     content.blocks.push_back(text_block(BlockKind::Meta, "Trang tin tức • " + std::to_string(items.size()) +
                                                              " bài viết mới nhất (" + std::string(site) + ")"));
-    const auto lead = find_lead_image(html, url);
+    const auto& lead = head.lead_image;
     if (lead && lead != items.front().image) {
         content.blocks.push_back(image_block("Ảnh tiêu điểm • " + content.title, *lead));
     }
@@ -230,4 +232,12 @@ std::optional<ArticleContent> listing_extractor(std::string_view html, std::stri
         if (item.summary) content.blocks.push_back(text_block(BlockKind::Paragraph, std::move(*item.summary)));
     }
     return content;
+}
+
+std::optional<ArticleContent> listing_extractor(std::string_view html, std::string_view site, std::string_view url) {
+    const std::string folded = fold_ascii(html);
+    ListingHead head = listing_head(FoldedText{html, folded}, url);
+    const std::string text = strip_scripts_styles(html);
+    const std::string text_folded = fold_ascii(text);
+    return listing_body(FoldedText{text, text_folded}, std::move(head), site, url);
 }

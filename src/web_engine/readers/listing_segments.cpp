@@ -1,7 +1,6 @@
 #include "web_engine/readers/listing_segments.h"
 
 #include <array>
-#include <cstring>
 
 #include "web_engine/text/html_search.h"
 
@@ -25,27 +24,6 @@ std::size_t add_element_segments(std::string_view folded, std::string_view open,
         segments.push_back({start, from});
     }
 }
-
-// The last '<' before a position. Queries nearly always come in rising order, so each byte is
-// usually looked at once.
-struct LastOpenBracket {
-    std::string_view text;
-    std::size_t scanned_to = 0;
-    std::size_t last = NOT_FOUND;
-
-    std::size_t before(std::size_t pos) {
-        if (pos < scanned_to) {
-            scanned_to = 0;
-            last = NOT_FOUND;
-        }
-        if (pos > scanned_to) {
-            const void* hit = memrchr(text.data() + scanned_to, '<', pos - scanned_to);
-            if (hit != nullptr) last = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-            scanned_to = pos;
-        }
-        return last;
-    }
-};
 
 // The first closer at or after a position, remembered: block starts never move backwards, so
 // a closer found once answers every later query up to its own position, and a closer that is

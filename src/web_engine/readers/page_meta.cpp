@@ -1,8 +1,5 @@
 #include "web_engine/readers/page_meta.h"
 
-#include <string.h>
-
-#include <algorithm>
 #include <array>
 
 #include "web_engine/text/html_search.h"
@@ -20,40 +17,6 @@ constexpr std::array<std::string_view, 12> SITE_NAME_WORDS = {
     "báo mới", "vietnamnet", "wikipedia", "yahoo",     "bing",       "tin tức",
 };
 
-// Finds a needle from positions that only move forward, remembering the last answer so that a
-// long stretch without the needle is scanned once, not once per question.
-struct ForwardFinder {
-    ForwardFinder(std::string_view hay_, std::string_view needle_) : hay(hay_), needle(needle_) {}
-
-    std::string_view hay;
-    std::string_view needle;
-    std::size_t asked = 0;
-    std::size_t answer = 0;
-    bool known = false;
-
-    std::size_t next(std::size_t from) {
-        if (!known || from < asked || from > answer) {
-            answer = find_in_windows(hay, needle, from);
-            asked = from;
-            known = true;
-        }
-        return answer;
-    }
-
-    // memmem over bounded windows: as fast as memmem, and the address sanitizer, which checks
-    // the whole range it is given, is not given the rest of the page at every call.
-    static std::size_t find_in_windows(std::string_view hay, std::string_view needle, std::size_t from) {
-        constexpr std::size_t WINDOW = 1 << 16;
-        if (needle.size() == 1) return from > hay.size() ? NOT_FOUND : hay.find(needle[0], from);
-        for (std::size_t pos = from; pos < hay.size(); pos += WINDOW) {
-            const std::size_t end = std::min(hay.size(), pos + WINDOW + needle.size() - 1);
-            const std::size_t at = find_from(hay.substr(0, end), needle, pos);
-            if (at != NOT_FOUND) return at;
-        }
-        return NOT_FOUND;
-    }
-};
-
 // Where a tag around an occurrence ends: the first '>' at or after it, or the end of the text.
 std::size_t tag_end_after(ForwardFinder& gt, std::size_t at, std::size_t size) {
     const std::size_t end = gt.next(at);
@@ -62,24 +25,21 @@ std::size_t tag_end_after(ForwardFinder& gt, std::size_t at, std::size_t size) {
 
 // Searches one key through the whole text; every scan moves forward only.
 struct MetaScan {
-    MetaScan(std::string_view html_, std::string_view folded_)
-        : html(html_), gt(folded_, ">"), content(folded_, CONTENT_ATTRIBUTE),
-          double_quote(folded_, "\""), single_quote(folded_, "'") {}
+    explicit MetaScan(FoldedText page)
+        : html(page.text), lt{page.folded}, gt(page.folded, ">"), content(page.folded, CONTENT_ATTRIBUTE),
+          double_quote(page.folded, "\""), single_quote(page.folded, "'") {}
 
     std::string_view html;
+    LastOpenBracket lt;
     ForwardFinder gt;
     ForwardFinder content;
     ForwardFinder double_quote;
     ForwardFinder single_quote;
-    std::size_t tag_start = 0;  // the last '<' before the current occurrence, or 0
-    std::size_t lt_from = 0;    // the text before this has been searched for '<'
 
-    // Looks back from the occurrence, never further than the previous one: linear in all.
-    void move_tag_start_before(std::size_t at) {
-        if (at <= lt_from) return;
-        const void* p = memrchr(html.data() + lt_from, '<', at - lt_from);
-        if (p != nullptr) tag_start = static_cast<std::size_t>(static_cast<const char*>(p) - html.data());
-        lt_from = at;
+    // Where the tag around an occurrence starts: the last '<' before it, or the start of the text.
+    std::size_t tag_start_before(std::size_t at) {
+        const std::size_t start = lt.before(at);
+        return start == NOT_FOUND ? 0 : start;
     }
 
     // The cleaned quoted content value of the tag [start, end), if it has a usable one.
@@ -98,19 +58,16 @@ struct MetaScan {
     }
 };
 
-std::optional<std::string> meta_content_for_key(std::string_view html, std::string_view folded,
-                                                std::string_view key) {
+std::optional<std::string> meta_content_for_key(FoldedText page, std::string_view key) {
     if (key.empty()) return std::nullopt;
-    MetaScan scan(html, folded);
-    ForwardFinder occurrences(folded, key);
+    MetaScan scan(page);
     std::size_t from = 0;
     while (true) {
-        const std::size_t at = occurrences.next(from);
+        const std::size_t at = find_from(page.folded, key, from);
         if (at == NOT_FOUND) return std::nullopt;
-        scan.move_tag_start_before(at);
-        const std::size_t end = tag_end_after(scan.gt, at, html.size());
-        if (auto value = scan.value_in(scan.tag_start, end)) return value;
-        if (end >= html.size()) return std::nullopt;
+        const std::size_t end = tag_end_after(scan.gt, at, page.text.size());
+        if (auto value = scan.value_in(scan.tag_start_before(at), end)) return value;
+        if (end >= page.text.size()) return std::nullopt;
         from = end + 1;
     }
 }
@@ -134,32 +91,25 @@ bool has_site_name(std::string_view suffix, std::string_view site) {
 
 }  // namespace
 
+std::optional<std::string> meta_content(FoldedText html, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        if (auto value = meta_content_for_key(html, fold_ascii(key))) return value;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> meta_content(std::string_view html, const std::vector<std::string>& keys) {
     const std::string folded = fold_ascii(html);
     return meta_content(FoldedText{html, folded}, keys);
 }
 
-std::optional<std::string> meta_content(const FoldedText& page, const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) {
-        if (auto value = meta_content_for_key(page.text, page.folded, fold_ascii(key))) return value;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> find_lead_image(std::string_view html, std::string_view page_url) {
-    const std::string folded = fold_ascii(html);
-    return find_lead_image(FoldedText{html, folded}, page_url);
-}
-
-std::optional<std::string> find_lead_image(const FoldedText& page, std::string_view page_url) {
-    const std::string_view html = page.text;
-    const std::string_view folded = page.folded;
+std::optional<std::string> find_lead_image(FoldedText html, std::string_view page_url) {
     for (const std::string_view key : LEAD_IMAGE_KEYS) {
-        const std::size_t at = find_from(folded, key);
+        const std::size_t at = find_from(html.folded, key);
         if (at == NOT_FOUND) continue;
-        const std::string_view folded_tag = tag_around(folded, at);
-        const std::size_t tag_start = static_cast<std::size_t>(folded_tag.data() - folded.data());
-        const std::string_view tag = html.substr(tag_start, folded_tag.size());
+        const std::string_view folded_tag = tag_around(html.folded, at);
+        const std::size_t tag_start = static_cast<std::size_t>(folded_tag.data() - html.folded.data());
+        const std::string_view tag = html.text.substr(tag_start, folded_tag.size());
         const std::size_t attr = folded_tag.find(CONTENT_ATTRIBUTE);
         if (attr == NOT_FOUND) continue;
         const std::size_t quote_at = attr + CONTENT_ATTRIBUTE.size();
@@ -172,6 +122,11 @@ std::optional<std::string> find_lead_image(const FoldedText& page, std::string_v
         return resolve_url(tag.substr(quote_at + 1, close - quote_at - 1), page_url);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> find_lead_image(std::string_view html, std::string_view page_url) {
+    const std::string folded = fold_ascii(html);
+    return find_lead_image(FoldedText{html, folded}, page_url);
 }
 
 std::string strip_title_suffix(std::string_view title, std::string_view site) {

@@ -1,5 +1,6 @@
 #include "web_engine/readers/web_page.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,14 @@ constexpr std::array<std::string_view, 4> OG_ARTICLE_MARKERS = {
     R"(name="og:type" content="article")",
     R"(og:type" content="article")",
 };
+
+// Both lists, for one pass over the page: any entry of either is a sign.
+constexpr auto ARTICLE_SIGN_MARKERS = [] {
+    std::array<std::string_view, ARTICLE_HINT_MARKERS.size() + OG_ARTICLE_MARKERS.size()> all{};
+    std::copy(ARTICLE_HINT_MARKERS.begin(), ARTICLE_HINT_MARKERS.end(), all.begin());
+    std::copy(OG_ARTICLE_MARKERS.begin(), OG_ARTICLE_MARKERS.end(), all.begin() + ARTICLE_HINT_MARKERS.size());
+    return all;
+}();
 
 constexpr std::size_t MIN_ARTICLE_BODY = 301;
 
@@ -77,7 +86,7 @@ std::optional<nlohmann::json> first_json_ld(std::string_view body) {
 
 std::size_t count_occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != NOT_FOUND; at = text.find(part, at + part.size())) {
+    for (std::size_t at = find_from(text, part); at != NOT_FOUND; at = find_from(text, part, at + part.size())) {
         ++count;
     }
     return count;
@@ -91,16 +100,19 @@ bool has_paragraph_article(std::string_view lowered) {
     return count_occurrences(lowered.substr(open, close - open), "<p") > 2;
 }
 
-bool article_signs_in(std::string_view lowered) {
-    return first_listed_marker(lowered, ARTICLE_HINT_MARKERS) || has_paragraph_article(lowered) ||
-           first_listed_marker(lowered, OG_ARTICLE_MARKERS);
-}
-
-// Takes the body and its folded copy: the article reader works in them in place.
-Page extracted_page(std::string& body, std::string& folded, const std::string& address, const std::string& site) {
+// Reads the page with the readers that work on its HTML. Whatever they take from the whole page
+// is taken first; then scripts and styles are removed from the page and its folded copy in
+// place, and both readers work on that one shorter text.
+Page extracted_page(std::string body, std::string folded, const std::string& address, const std::string& site) {
+    const FoldedText whole{body, folded};
+    std::optional<ListingHead> listing;
+    if (!has_article_signs(whole)) listing = listing_head(whole, address);
+    ArticleHead article = article_head(whole, site, address);
+    strip_scripts_styles_in_place(body, folded);
+    const FoldedText text{body, folded};
     std::optional<ArticleContent> content;
-    if (!article_signs_in(folded)) content = listing_extractor(body, site, address);
-    if (!content) content = article_reader_in_place(body, folded, site, address);
+    if (listing) content = listing_body(text, std::move(*listing), site, address);
+    if (!content) content = article_body(text, std::move(article), site, address);
     Page page;
     page.title = std::move(content->title);
     page.url = address;
@@ -111,7 +123,14 @@ Page extracted_page(std::string& body, std::string& folded, const std::string& a
 
 }  // namespace
 
-bool has_article_signs(std::string_view body) { return article_signs_in(fold_ascii(body)); }
+bool has_article_signs(FoldedText body) {
+    return first_listed_marker(body.folded, ARTICLE_SIGN_MARKERS) || has_paragraph_article(body.folded);
+}
+
+bool has_article_signs(std::string_view body) {
+    const std::string folded = fold_ascii(body);
+    return has_article_signs(FoldedText{body, folded});
+}
 
 std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site) {
     const auto doc = first_json_ld(body);
@@ -159,7 +178,7 @@ Page read_html_page(std::string body, std::string_view url) {
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);
     // Every case-blind search below reads this one folded copy.
     std::string folded = fold_ascii(body);
-    return extracted_page(body, folded, address, site);
+    return extracted_page(std::move(body), std::move(folded), address, site);
 }
 
 Page fetch_html_page(std::string_view url) {

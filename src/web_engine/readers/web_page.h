@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "web_engine/page.h"
+#include "web_engine/text/html_search.h"
 
 // Any web address as a Page: fetched once, then read by the first reader that fits. Never fails;
 // a fetch that brings nothing back gives the error page.
@@ -18,4 +19,5 @@ Page read_html_page(std::string body, std::string_view url);
 std::optional<Page> json_ld_page(std::string_view body, std::string_view page_url, std::string_view site);
 
 // Whether the page looks like a single article rather than a front or section page.
+bool has_article_signs(FoldedText body);
 bool has_article_signs(std::string_view body);

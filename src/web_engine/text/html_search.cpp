@@ -1,33 +1,30 @@
 #include "web_engine/text/html_search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "web_engine/text/utf8.h"
 
 void fold_ascii_into(std::string_view text, std::string& out) {
-    // A plain copy first (no zero fill of a fresh buffer), then lowered in place eight bytes at
-    // a time (whole pages go through here): per byte, the high bit of each mask says "below
-    // 0x80", ">= 'A'" and "> 'Z'"; capitals get 0x20 added by flipping that bit.
-    out.assign(text);
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-    char* const data = out.data();
-    const std::size_t size = out.size();
+    out.resize(text.size());
+    // Sixteen bytes at a time (whole pages go through here); the compiler turns the vector
+    // type into the target's SIMD registers, or into plain words where there are none.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const char* src = text.data();
+    char* dst = out.data();
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        const std::uint64_t low7 = word & ~HIGH;
-        const std::uint64_t at_least_a = low7 + ONES * (0x80 - 'A');
-        const std::uint64_t above_z = low7 + ONES * (0x7F - 'Z');
-        const std::uint64_t capital = ~word & (at_least_a ^ above_z) & HIGH;
-        word ^= capital >> 2;
-        std::memcpy(data + i, &word, 8);
+    for (; i + sizeof(Bytes) <= text.size(); i += sizeof(Bytes)) {
+        Bytes block;
+        std::memcpy(&block, src + i, sizeof block);
+        const Bytes capital = reinterpret_cast<Bytes>(block - 'A' < 26);  // all ones where A-Z
+        block |= capital & 0x20;
+        std::memcpy(dst + i, &block, sizeof block);
     }
-    for (; i < size; ++i) {
-        const char c = data[i];
-        if (c >= 'A' && c <= 'Z') data[i] = static_cast<char>(c + ('a' - 'A'));
+    for (; i < text.size(); ++i) {
+        const char c = src[i];
+        dst[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
     }
 }
 
@@ -37,42 +34,54 @@ std::string fold_ascii(std::string_view text) {
     return out;
 }
 
-std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from) {
-    if (from > hay.size()) return NOT_FOUND;
-    if (needle.empty()) return from;
-    // memmem uses a linear-time search, unlike a first-byte scan followed by compares.
-    const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    if (hit == nullptr) return NOT_FOUND;
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data());
-}
-
 namespace {
 
-// Whether the marker occurs in folded text with its first '=' at eq. The byte after the quote
-// rules out most attributes before any comparison.
-bool marker_at(std::string_view folded, std::size_t eq, std::string_view marker) {
-    const std::size_t split = marker.find('=');
-    if (eq < split || eq + (marker.size() - split) > folded.size()) return false;
-    if (folded[eq + 2] != marker[split + 2]) return false;
-    return folded.substr(eq - split).starts_with(marker);
-}
+// A marker of the list, split at the '="' it holds.
+struct SplitMarker {
+    std::string_view marker;
+    std::size_t split;  // where its '="' is
+
+    // Whether the marker occurs with its '="' at eq. The byte after the quote rules out most
+    // attributes before any comparison.
+    bool at(std::string_view text, std::size_t eq) const {
+        if (eq < split || eq + (marker.size() - split) > text.size()) return false;
+        if (text[eq + 2] != marker[split + 2]) return false;
+        return text.substr(eq - split).starts_with(marker);
+    }
+};
 
 }  // namespace
 
-std::optional<MarkerHit> first_listed_marker(std::string_view folded, std::span<const std::string_view> markers) {
-    // Once a marker is seen, only those before it in the list are still looked for.
-    std::size_t best = markers.size();
-    std::size_t best_at = NOT_FOUND;
-    for (std::size_t eq = folded.find('='); eq != NOT_FOUND && best > 0; eq = folded.find('=', eq + 1)) {
-        for (std::size_t k = 0; k < best; ++k) {
-            if (!marker_at(folded, eq, markers[k])) continue;
-            best = k;
-            best_at = eq - markers[k].find('=');
+std::optional<MarkerHit> first_listed_marker(std::string_view text, std::span<const std::string_view> markers) {
+    // One pass over the text's attribute starts replaces a search of the whole text per marker;
+    // once a marker is seen, only those before it in the list are still looked for.
+    std::vector<SplitMarker> split;
+    for (const std::string_view marker : markers) split.push_back({marker, marker.find("=\"")});
+    std::optional<MarkerHit> best;
+    std::size_t candidates = split.size();
+    for (std::size_t eq = find_from(text, "=\""); eq != NOT_FOUND && candidates > 0;
+         eq = find_from(text, "=\"", eq + 1)) {
+        for (std::size_t k = 0; k < candidates; ++k) {
+            if (!split[k].at(text, eq)) continue;
+            best = MarkerHit{k, eq - split[k].split};
+            candidates = k;
             break;
         }
     }
-    if (best == markers.size()) return std::nullopt;
-    return MarkerHit{best, best_at};
+    return best;
+}
+
+std::size_t LastOpenBracket::before(std::size_t pos) {
+    if (pos < scanned_to) {
+        scanned_to = 0;
+        last = NOT_FOUND;
+    }
+    if (pos > scanned_to) {
+        const void* hit = memrchr(text.data() + scanned_to, '<', pos - scanned_to);
+        if (hit != nullptr) last = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        scanned_to = pos;
+    }
+    return last;
 }
 
 bool starts_with_at(std::string_view text, std::size_t pos, std::string_view prefix) {

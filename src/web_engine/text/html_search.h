@@ -16,23 +16,54 @@ std::string fold_ascii(std::string_view text);
 // Lowers ASCII capitals of text into out (reusing its storage).
 void fold_ascii_into(std::string_view text, std::string& out);
 
-// A page and its folded copy, folded once and shared by every case-blind search of the page.
+// A text with its folded copy, made once per page and shared by all its case-blind searches.
 struct FoldedText {
     std::string_view text;
     std::string_view folded;
 };
 
-// Which marker of the list comes first in list order among those that occur anywhere in the
-// folded text, and where it first occurs. Every marker holds '=' followed by at least two bytes:
-// one pass over the text's '=' bytes replaces a search of the whole text per marker.
-struct MarkerHit {
-    std::size_t index;
-    std::size_t at;
-};
-std::optional<MarkerHit> first_listed_marker(std::string_view folded, std::span<const std::string_view> markers);
-
 // First occurrence of needle in hay at or after from; NOT_FOUND when none.
 std::size_t find_from(std::string_view hay, std::string_view needle, std::size_t from = 0);
+
+// Finds a needle from positions that only move forward, remembering the last answer so that a
+// long stretch without the needle is scanned once, not once per question.
+struct ForwardFinder {
+    ForwardFinder(std::string_view hay_, std::string_view needle_) : hay(hay_), needle(needle_) {}
+
+    std::string_view hay;
+    std::string_view needle;
+    std::size_t asked = 0;
+    std::size_t answer = 0;
+    bool known = false;
+
+    std::size_t next(std::size_t from) {
+        if (!known || from < asked || from > answer) {
+            answer = find_from(hay, needle, from);
+            asked = from;
+            known = true;
+        }
+        return answer;
+    }
+};
+
+struct MarkerHit {
+    std::size_t index;  // in the list
+    std::size_t at;     // where it first occurs
+};
+
+// Of a list of attribute markers, each holding '="' and at least one byte after it, the earliest in
+// the list that occurs anywhere in text, and where it first occurs; none when none occurs.
+std::optional<MarkerHit> first_listed_marker(std::string_view text, std::span<const std::string_view> markers);
+
+// The last '<' before a position. Questions nearly always come in rising order, so each byte
+// is usually looked at once.
+struct LastOpenBracket {
+    std::string_view text;
+    std::size_t scanned_to = 0;
+    std::size_t last = NOT_FOUND;
+
+    std::size_t before(std::size_t pos);
+};
 
 bool starts_with_at(std::string_view text, std::size_t pos, std::string_view prefix);
 

@@ -1,74 +1,45 @@
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
 
 namespace {
 
-bool starts_with_ascii_nocase(std::string_view text, std::size_t pos, std::string_view lower) {
-    if (text.size() - pos < lower.size()) return false;
-    for (std::size_t k = 0; k < lower.size(); ++k) {
-        char c = text[pos + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-        if (c != lower[k]) return false;
-    }
-    return true;
-}
-
-// First position at or after `from` where `lower` (which starts with '<') begins, ignoring ASCII
-// case; npos when there is none.
-std::size_t find_tag_nocase(std::string_view text, std::size_t from, std::string_view lower) {
-    while (from < text.size()) {
-        const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
-        if (lt == nullptr) break;
-        const auto pos = static_cast<std::size_t>(static_cast<const char*>(lt) - text.data());
-        if (starts_with_ascii_nocase(text, pos, lower)) return pos;
-        from = pos + 1;
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
-
-namespace {
-
-// The next script or style element at or after pos, as [start, end) with its closing tag; end is
-// the text's size when it is never closed. NOT_FOUND start when there is none.
-std::pair<std::size_t, std::size_t> next_script_or_style(std::string_view html, std::size_t pos) {
-    // One scan finds whichever of the two comes first, so a page with many scripts and no style
-    // is not rescanned to its end for every script.
-    std::size_t tag = pos;
-    std::string_view close;
-    while (true) {
-        tag = find_tag_nocase(html, tag, "<");
-        if (tag == std::string_view::npos) return {std::string_view::npos, std::string_view::npos};
-        if (starts_with_ascii_nocase(html, tag, "<script")) {
-            close = "</script>";
-            break;
-        }
-        if (starts_with_ascii_nocase(html, tag, "<style")) {
-            close = "</style>";
-            break;
-        }
-        ++tag;
-    }
-    const std::size_t end = find_tag_nocase(html, tag, close);
-    return {tag, end == std::string_view::npos ? html.size() : end + close.size()};
-}
-
-// Calls keep(start, count) for every stretch of html outside script and style elements.
-template <typename Keep>
-void for_each_kept_stretch(std::string_view html, Keep keep) {
+// The stretches of a folded page that stay when script and style elements are removed, in
+// order. Each of the two opening tags is searched for only when the last one found is passed.
+std::vector<std::pair<std::size_t, std::size_t>> kept_spans(std::string_view folded) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    ForwardFinder script(folded, "<script");
+    ForwardFinder style(folded, "<style");
     std::size_t pos = 0;
-    while (pos < html.size()) {
-        const auto [start, end] = next_script_or_style(html, pos);
-        if (start == std::string_view::npos) {
-            keep(pos, html.size() - pos);
-            return;
+    while (pos < folded.size()) {
+        const std::size_t script_at = script.next(pos);
+        const std::size_t style_at = style.next(pos);
+        const std::size_t tag = std::min(script_at, style_at);
+        if (tag == NOT_FOUND) {
+            spans.emplace_back(pos, folded.size());
+            break;
         }
-        keep(pos, start - pos);
-        pos = end;
+        spans.emplace_back(pos, tag);
+        const std::string_view close = tag == script_at ? "</script>" : "</style>";
+        const std::size_t end = find_from(folded, close, tag);
+        if (end == NOT_FOUND) break;
+        pos = end + close.size();
     }
+    return spans;
+}
+
+// Moves the kept spans to the front of text and cuts it after them.
+void keep_only(std::string& text, const std::vector<std::pair<std::size_t, std::size_t>>& spans) {
+    std::size_t length = 0;
+    for (const auto& [start, end] : spans) {
+        std::memmove(text.data() + length, text.data() + start, end - start);
+        length += end - start;
+    }
+    text.resize(length);
 }
 
 }  // namespace
@@ -76,22 +47,14 @@ void for_each_kept_stretch(std::string_view html, Keep keep) {
 std::string strip_scripts_styles(std::string_view html) {
     std::string out;
     out.reserve(html.size());
-    for_each_kept_stretch(html, [&](std::size_t at, std::size_t count) { out.append(html.substr(at, count)); });
+    for (const auto& [start, end] : kept_spans(fold_ascii(html))) out.append(html.substr(start, end - start));
     return out;
 }
 
-void strip_scripts_styles_in_place(std::string& text, std::string& folded) {
-    std::size_t w = 0;
-    // Kept stretches only move towards the front, so each is moved once and read before written.
-    for_each_kept_stretch(folded, [&](std::size_t at, std::size_t count) {
-        if (w != at) {
-            std::memmove(text.data() + w, text.data() + at, count);
-            std::memmove(folded.data() + w, folded.data() + at, count);
-        }
-        w += count;
-    });
-    text.resize(w);
-    folded.resize(w);
+void strip_scripts_styles_in_place(std::string& html, std::string& folded) {
+    const auto spans = kept_spans(folded);
+    keep_only(html, spans);
+    keep_only(folded, spans);
 }
 
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag) {

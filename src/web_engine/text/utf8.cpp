@@ -72,36 +72,36 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool is_valid_utf8(std::string_view s) {
+std::size_t valid_utf8_prefix(std::string_view s) {
     std::size_t i = 0;
     char32_t cp;
     std::size_t bad;
     while ((i = skip_ascii(s, i)) < s.size()) {
         const std::size_t len = decode_at(s, i, cp, bad);
-        if (len == 0) return false;
+        if (len == 0) return i;
         i += len;
     }
-    return true;
+    return s.size();
 }
 
+bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
+
 std::string to_valid_utf8(std::string_view s) {
-    if (is_valid_utf8(s)) return std::string(s);
+    std::size_t valid = valid_utf8_prefix(s);
+    if (valid == s.size()) return std::string(s);
     std::string out;
     out.reserve(s.size() + 8);
-    std::size_t i = 0;
-    while (i < s.size()) {
+    while (true) {
+        out.append(s.substr(0, valid));
+        s.remove_prefix(valid);
+        if (s.empty()) return out;
         char32_t cp = 0;
         std::size_t bad = 1;
-        const std::size_t len = decode_at(s, i, cp, bad);
-        if (len == 0) {
-            append_utf8(out, REPLACEMENT);
-            i += bad;
-        } else {
-            out.append(s.substr(i, len));
-            i += len;
-        }
+        decode_at(s, 0, cp, bad);
+        append_utf8(out, REPLACEMENT);
+        s.remove_prefix(bad);
+        valid = valid_utf8_prefix(s);
     }
-    return out;
 }
 
 void append_utf8(std::string& out, char32_t c) {

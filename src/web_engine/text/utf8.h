@@ -17,6 +17,8 @@ constexpr bool is_unicode_space(char32_t c) {
 // by one byte, so a scan always makes progress.
 char32_t next_code_point(std::string_view s, std::size_t& i);
 
+// How many bytes at the start of s form valid UTF-8 (s.size() when all of it does).
+std::size_t valid_utf8_prefix(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 
 // Replaces every invalid sequence with U+FFFD.
