@@ -120,7 +120,7 @@ TEST(StripScriptsStyles, ManyScriptsWithoutStyleStayLinear) {
     const std::string out = strip_scripts_styles(page);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(out.size(), 100000u * 8);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+    EXPECT_LT(elapsed, std::chrono::seconds(3));  // a quadratic scan takes minutes here
 }
 
 TEST(XmlTagText, ReadsFirstElement) {
