@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "main/memory_policy.h"
 #include "web_engine/readers/article_reader.h"
 #include "web_engine/readers/listing_extractor.h"
 #include "web_engine/readers/web_page.h"
@@ -219,6 +220,12 @@ void BM_FreshCopyPage(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
+
+// The allocator policy the program sets at start-up, so the figures are the program's.
+const bool memory_policy_set = [] {
+    keep_freed_memory_for_reuse();
+    return true;
+}();
 
 // A saved page named by NIMBRA_BENCH_PAGE, for measuring real pages by hand.
 std::string page_from_environment() {

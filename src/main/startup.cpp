@@ -17,6 +17,7 @@
 #include "main/home_content.h"
 #include "main/input_reader.h"
 #include "main/input_state.h"
+#include "main/memory_policy.h"
 #include "main/options.h"
 #include "main/screenshot.h"
 #include "main/shell/frame_loop.h"
@@ -133,6 +134,7 @@ void run_on_screen(const Options& options, const BuildConfig& config, Framebuffe
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, const BuildConfig& config) {
+    keep_freed_memory_for_reuse();
     write_banner();
     if (wants_version(args)) {
         std::fputs(VERSION_TEXT, stdout);

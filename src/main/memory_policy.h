@@ -1,0 +1,6 @@
+#pragma once
+
+// Lets the allocator keep freed memory for the next page instead of handing it back to the
+// system: reading a page needs page-sized buffers, and fresh ones cost a page fault per 4 KB,
+// several times the work of reading the page itself. At most 16 MB is kept free.
+void keep_freed_memory_for_reuse();
