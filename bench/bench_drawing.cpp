@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/canvas_fixture.h"
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
@@ -16,14 +17,7 @@ namespace {
 constexpr int W = 1280;
 constexpr int H = 720;
 
-Framebuffer ram_screen() {
-    Framebuffer fb;
-    fb.back.assign(static_cast<std::size_t>(W) * H, Palette::BACKGROUND);
-    fb.width = W;
-    fb.height = H;
-    fb.stride = W * 4;
-    return fb;
-}
+Framebuffer ram_screen() { return ram_framebuffer(W, H, Palette::BACKGROUND); }
 
 // Sixty characters of mixed Vietnamese and ASCII text.
 const std::string LINE = "Tiếng Việt có dấu: Hà Nội, Đà Nẵng — tin tức hôm nay 12/12 ..";

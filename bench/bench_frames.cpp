@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "graphics/canvas_fixture.h"
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
@@ -20,14 +21,7 @@ namespace {
 constexpr std::size_t W = 1280;
 constexpr std::size_t H = 720;
 
-Framebuffer ram_screen() {
-    Framebuffer fb;
-    fb.back.assign(W * H, Palette::BACKGROUND);
-    fb.width = W;
-    fb.height = H;
-    fb.stride = W * 4;
-    return fb;
-}
+Framebuffer ram_screen() { return ram_framebuffer(W, H, Palette::BACKGROUND); }
 
 double fill_nanoseconds(Framebuffer& fb) {
     constexpr int rounds = 200;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "graphics/canvas_fixture.h"
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
@@ -31,11 +32,7 @@ Page page_of(int blocks) {
 }
 
 void BM_DrawPageScrolling(benchmark::State& state) {
-    Framebuffer fb;
-    fb.back.assign(static_cast<std::size_t>(W) * H, Palette::BACKGROUND);
-    fb.width = W;
-    fb.height = H;
-    fb.stride = W * 4;
+    Framebuffer fb = ram_framebuffer(W, H, Palette::BACKGROUND);
     Canvas canvas{*load_font(embedded_font()), fb};
     AppState app;
     app.cursor_mode = false;

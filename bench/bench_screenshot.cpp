@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/canvas_fixture.h"
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
@@ -32,11 +33,7 @@ namespace fs = std::filesystem;
 // The home screen exactly as a screenshot run draws it.
 const Framebuffer& home_screen() {
     static const Framebuffer fb = [] {
-        Framebuffer f;
-        f.width = 1280;
-        f.height = 720;
-        f.stride = f.width * 4;
-        f.back.assign(f.width * f.height, Palette::BACKGROUND);
+        Framebuffer f = ram_framebuffer(1280, 720, Palette::BACKGROUND);
         Canvas canvas{*load_font(embedded_font()), f};
         AppState app = make_app_state(build_home_links(), build_default_news());
         Keyboard keyboard;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/canvas_fixture.h"
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
@@ -56,14 +57,7 @@ struct Rig {
           shell(make_shell(app, canvas, keyboard, input.second, input_state, channels.loop)) {
         frame_pass(shell);  // the first pass draws; later ones only when marked
     }
-    static Framebuffer screen() {
-        Framebuffer f;
-        f.back.assign(W * H, Palette::BACKGROUND);
-        f.width = W;
-        f.height = H;
-        f.stride = W * 4;
-        return f;
-    }
+    static Framebuffer screen() { return ram_framebuffer(W, H, Palette::BACKGROUND); }
 };
 
 void BM_IdlePass(benchmark::State& state) {
