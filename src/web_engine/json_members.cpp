@@ -1,8 +1,78 @@
 #include "web_engine/json_members.h"
 
 #include <limits>
+#include <vector>
 
+#include "web_engine/json_events.h"
 #include "web_engine/text/utf8.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// Builds the tree of the first MAX_JSON_EVENTS values and keys of a text; everything after them
+// is still checked by the parser but kept nowhere. Linear in the text whatever its shape.
+class BoundedTreeBuilder {
+public:
+    json root;
+
+    bool null() { return add(json(nullptr)); }
+    bool boolean(bool value) { return add(json(value)); }
+    bool number_integer(json::number_integer_t value) { return add(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return add(json(value)); }
+    bool string(json::string_t& value) { return add(json(std::move(value))); }
+    bool binary(json::binary_t&) { return true; }  // JSON text holds none
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(json::string_t& name) {
+        if (take()) key_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    bool take() {
+        if (taken_ == MAX_JSON_EVENTS) return false;
+        ++taken_;
+        return true;
+    }
+
+    // Where a new value goes: the root, the end of the open array or the member last named.
+    json* place() {
+        if (open_.empty()) return &root;
+        json& container = *open_.back();
+        if (container.is_array()) return &container.emplace_back();
+        return &container[key_];
+    }
+
+    bool add(json&& value) {
+        if (take()) *place() = std::move(value);
+        return true;
+    }
+
+    bool open(json&& container) {
+        if (!take()) return true;
+        json* at = place();
+        *at = std::move(container);
+        open_.push_back(at);
+        return true;
+    }
+
+    // Once the limit is reached nothing more is placed, so the open containers no longer matter.
+    bool close() {
+        if (taken_ < MAX_JSON_EVENTS) open_.pop_back();
+        return true;
+    }
+
+    std::size_t taken_ = 0;
+    std::vector<json*> open_;  // an element's address holds while later siblings are not yet added
+    std::string key_;
+};
+
+}  // namespace
 
 std::optional<std::int64_t> json_int64_member(const nlohmann::json& object, std::string_view name) {
     const nlohmann::json* value = json_member(object, name);
@@ -18,14 +88,9 @@ std::optional<std::int64_t> json_int64_member(const nlohmann::json& object, std:
 }
 
 std::optional<nlohmann::json> parse_json_bounded(std::string_view text) {
-    std::size_t events = 0;
-    // Past the limit every further value is dropped as it is read, so the tree stops growing.
-    const auto count = [&events](int, nlohmann::json::parse_event_t, nlohmann::json&) {
-        return ++events <= MAX_JSON_EVENTS;
-    };
-    nlohmann::json value = nlohmann::json::parse(text, count, false);
-    if (value.is_discarded() || events > MAX_JSON_EVENTS) return std::nullopt;
-    return value;
+    BoundedTreeBuilder builder;
+    if (!parse_json_events(text, builder)) return std::nullopt;
+    return std::move(builder.root);
 }
 
 std::optional<nlohmann::json> parse_json_answer(std::string_view text) {

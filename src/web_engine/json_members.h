@@ -24,9 +24,10 @@ inline const std::string* json_string_member(const nlohmann::json& object, std::
 // beyond that range and for anything that is not a number.
 std::optional<std::int64_t> json_int64_member(const nlohmann::json& object, std::string_view name);
 
-// A JSON text as a value tree; none when it is not JSON or holds more than MAX_JSON_EVENTS
-// values, keys and containers (a few megabytes of "[0,0,0,…]" would otherwise take hundreds of
-// megabytes as a tree).
+// A JSON text as a value tree; none when it is not JSON. Only the first MAX_JSON_EVENTS values
+// and keys (containers count as values) are kept, so a few megabytes of "[0,0,0,…]" cannot take
+// hundreds of megabytes as a tree; the rest is checked and dropped, and a page shows what it
+// finds in the kept part. Numbers beyond the double range read as 0.
 inline constexpr std::size_t MAX_JSON_EVENTS = 500000;
 std::optional<nlohmann::json> parse_json_bounded(std::string_view text);
 

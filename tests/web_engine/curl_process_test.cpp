@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "support/fake_curl.h"
+#include "web_engine/curl_fetch.h"
 
 namespace {
 
@@ -43,6 +47,27 @@ TEST(RunCapture, EndlessOutputStopsAtTheLimit) {
     EXPECT_EQ(MAX_CAPTURED_BYTES, 16u << 20);
     EXPECT_EQ(run->status, -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(RunCapture, ACurlThatWritesOnIntoAClosedPipeIsKilledAtTheLimit) {
+    // Unlike "cat", this curl outlives a closed pipe (it ignores SIGPIPE and starts writing
+    // again), so only being killed ends it promptly. It gives up by itself after 30 seconds.
+    TempDir bin;
+    bin.write("curl",
+              "#!/bin/sh\ntrap '' PIPE\nend=$(( $(date +%s) + 30 ))\n"
+              "while [ \"$(date +%s)\" -lt \"$end\" ]; do cat /dev/zero 2>/dev/null; done\n");
+    ASSERT_EQ(chmod(bin.file("curl").c_str(), 0755), 0);
+    const char* old_path = std::getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    setenv("PATH", (bin.path() + ":" + saved).c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    auto run = capture_url({"-sL"}, "http://127.0.0.1:9/endless");
+    const auto took = std::chrono::steady_clock::now() - start;
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(run) << run.error;
+    EXPECT_EQ(run->output.size(), MAX_CAPTURED_BYTES);
+    EXPECT_EQ(run->status, -1);  // ended by a signal, not by giving up
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST(ProcessRunner, MissingProgramIsAStartFailureWithTheSystemError) {
@@ -107,6 +132,8 @@ TEST(CurlUrlArgument, RefusesOptionsAndTurnsGlobbingOff) {
         {"example.org/[a]", "example.org/%5Ba%5D"},
         // Brackets in the host place that hold no IPv6 address are a range curl would expand.
         {"http://[a-c]:1/", "http://%5Ba-c%5D:1/"},
+        {"http://[a:b]/", "http://%5Ba:b%5D/"},  // one colon: not an IPv6 address
+        {"http://[a::b]/", "http://[a::b]/"},
         {"http://[1-2000].example/", "http://%5B1-2000%5D.example/"},
         {"http://u@[::2r@[::2]:80/", "http://u@%5B::2r@%5B::2%5D:80/"},
         {"http://[{1,2}::1]/", "http://%5B%7B1,2%7D::1%5D/"},

@@ -1,10 +1,12 @@
 // The Hacker News and Yahoo News pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "block_lines.h"
+#include "generated_answers.h"
 #include "service_fixtures.h"
 #include "support/fake_curl.h"
 #include "web_engine/curl_process.h"
@@ -67,8 +69,7 @@ TEST(HackerNewsPage, AnswersWithoutAHitsListGiveTheBuiltInStories) {
     for (const std::string& answer : {std::string(), std::string("<html>429 Too Many Requests</html>"),
                                      std::string(R"({"nbHits":0})"), std::string(R"({"hits":{"0":{}}})"),
                                      std::string(R"([{"hits":[]}])"), std::string("{\"hits\":[{\"title\":\"\xFF\"}]}"),
-                                     std::string(R"({"hits":[{"title":"cut")"), deep,
-                                     std::string(R"({"hits":[{"points":1e400}]})")}) {
+                                     std::string(R"({"hits":[{"title":"cut")"), deep}) {
         EXPECT_FALSE(hacker_news_page_from_answer(answer)) << answer.substr(0, 60);
     }
     {
@@ -79,6 +80,45 @@ TEST(HackerNewsPage, AnswersWithoutAHitsListGiveTheBuiltInStories) {
     FakeCurl curl;
     curl.make_missing();
     EXPECT_EQ(describe(hacker_news_page().blocks), fallback);
+}
+
+TEST(HackerNewsPage, ShowsAtMostTheFirstThousandHits) {
+    for (const int hits : {999, 1000, 1001}) {
+        std::string list = hn_hit(1);
+        for (int n = 2; n <= hits; ++n) list += "," + hn_hit(n);
+        const auto page = hacker_news_page_from_answer(hn_answer(list));
+        ASSERT_TRUE(page);
+        const std::size_t shown = std::min(hits, 1000);
+        ASSERT_EQ(page->blocks.size(), 2 + 2 * shown) << hits;
+        EXPECT_EQ(page->blocks[page->blocks.size() - 2].text,
+                  std::to_string(shown) + ". Story " + std::to_string(shown) + ": a tiny browser for handhelds");
+    }
+}
+
+TEST(HackerNewsPage, AnAnswerUpToTheCaptureLimitShowsItsFirstHits) {
+    // Far more values than are kept as a tree: the first hits are still shown, not the built-in stories.
+    const auto page = hacker_news_page_from_answer(hn_answer_of_size(MAX_CAPTURED_BYTES - 1000));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->blocks.size(), 2u + 2 * 1000);
+    EXPECT_EQ(describe({page->blocks[2], page->blocks[3]}),
+              (std::vector<std::string>{"L:1. Story 1: a tiny browser for handhelds -> https://example.org/s/42360001",
+                                        "M:▲ 412 pts • by dang • 87 bình luận"}));
+}
+
+TEST(HackerNewsPage, NumbersBeyondTheDoubleRangeReadAsZero) {
+    std::string answer = hn_answer(hn_hit(1) + R"(,{"points":1e400,"num_comments":-1e999,"objectID":"7","title":"Huge"})");
+    answer.replace(answer.find(R"("processingTimeMS":1)"), 20, R"("processingTimeMS":1E+400)");
+    const auto page = hacker_news_page_from_answer(answer);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(describe(page->blocks),
+              (std::vector<std::string>{
+                  "T:Hacker News • Front Page",
+                  "M:Trending Technology & Community Discussions",
+                  "L:1. Story 1: a tiny browser for handhelds -> https://example.org/s/42360001",
+                  "M:▲ 412 pts • by dang • 87 bình luận",
+                  "L:2. Huge -> https://news.ycombinator.com/item?id=7",
+                  "M:▲ 0 pts • by anon • 0 bình luận",
+              }));
 }
 
 TEST(HackerNewsPage, AnEmptyHitsListIsStillTheLivePage) {

@@ -216,15 +216,17 @@ TEST(PageData, StoredAddressesAreResolvedAgainstThePage) {
     EXPECT_EQ(thread_page->blocks.back().link, "https://f.example/t/2");
 }
 
-TEST(PageData, HugeDocumentsAreNotReadIntoATree) {
-    // Half a million values would take tens of megabytes as a tree; such a document is skipped.
-    json items = links_document(5);
-    const std::string small = items.dump();
-    std::string huge = "[" + small;
-    for (int i = 0; i < 500000; ++i) huge += ",0";
-    huge += "]";
-    EXPECT_TRUE(page_data_page(page_with_data("[" + small + ",0,0,0]"), "https://f/", "f"));
-    EXPECT_FALSE(page_data_page(page_with_data(huge), "https://f/", "f"));
+TEST(PageData, HugeDocumentsAreReadUpToTheValueLimit) {
+    // Half a million values would take tens of megabytes as a tree: only the first ones are kept,
+    // so stories at the front of a huge document are found and those far behind are not.
+    const std::string small = links_document(5).dump();
+    std::string zeros = "0";
+    for (int i = 0; i < 500000; ++i) zeros += ",0";
+    const auto front = page_data_page(page_with_data("[" + small + "," + zeros + "]"), "https://f/", "f");
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->blocks.size(), 2u + 5);
+    EXPECT_FALSE(page_data_page(page_with_data("[" + zeros + "," + small + "]"), "https://f/", "f"));
+    EXPECT_FALSE(page_data_page(page_with_data("[" + small + "," + zeros + ",]"), "https://f/", "f"));
 }
 
 TEST(PageData, ThreadPageStopsAt121BlocksAndKeepsFifteenRelatedLinks) {

@@ -13,6 +13,7 @@ using json = nlohmann::json;
 constexpr const char* SITE_HOST = "news.ycombinator.com";
 constexpr const char* FRONT_PAGE_API = "https://hn.algolia.com/api/v1/search?tags=front_page&hitsPerPage=20";
 constexpr const char* USER_AGENT = "Nimbra/1.0 (TrimUI Handheld)";
+constexpr std::size_t MAX_HITS = 1000;  // the API sends 20; a hostile answer may send far more
 
 struct Story {
     const char* title;
@@ -68,7 +69,10 @@ std::optional<Page> hacker_news_page_from_answer(std::string_view answer) {
     if (hits == nullptr || !hits->is_array()) return std::nullopt;
     Page page = hacker_news_shell("Hacker News • Front Page", "Trending Technology & Community Discussions");
     std::size_t n = 0;
-    for (const json& hit : *hits) append_hit(hit, ++n, page.blocks);
+    for (const json& hit : *hits) {
+        if (n == MAX_HITS) break;
+        append_hit(hit, ++n, page.blocks);
+    }
     return page;
 }
 

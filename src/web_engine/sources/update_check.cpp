@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "web_engine/curl_fetch.h"
+#include "web_engine/json_events.h"
 #include "web_engine/sources/catalogue.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
@@ -153,7 +154,7 @@ bool is_newer_version(std::string_view remote) {
 Result<UpdateInfo> read_catalogue(std::string_view answer) {
     CatalogueScan scan;
     const std::string text = to_valid_utf8(answer);
-    if (!json::sax_parse(text, &scan)) return Result<UpdateInfo>::fail("Lỗi dữ liệu JSON từ máy chủ: " + scan.error);
+    if (!parse_json_events(text, scan)) return Result<UpdateInfo>::fail("Lỗi dữ liệu JSON từ máy chủ: " + scan.error);
     if (!scan.root_object || !scan.apps_array) {
         return Result<UpdateInfo>::fail(std::string("Dữ liệu danh mục ứng dụng không hợp lệ từ ") + CATALOGUE_HOST);
     }
