@@ -2,7 +2,11 @@
 // page's limits.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -48,6 +52,12 @@ TEST(LargeAnswers, TenMegabytesStayWithinEachPagesLimits) {
     EXPECT_EQ(wiki->blocks.size(), 124u);
 }
 
+std::chrono::nanoseconds thread_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // Shapes that once made JSON reading slow: many members in one object, many small objects in one
 // array, a long run of escapes in one string, a number beyond the double range. Each page is
 // built in linear time and shows what its first entries say.
@@ -88,9 +98,17 @@ TEST(LargeAnswers, UnusualJsonShapesBuildTheirPagesQuickly) {
     // Sanitizers and emulators slow everything down many times; there only the pages are checked.
     const bool timed = !SANITIZED_BUILD && !under_emulator();
     for (const Case& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::optional<Page> page = c.read();
-        const auto took = std::chrono::steady_clock::now() - start;
+        // The processor time of the best of three runs: the first run also pays for fresh
+        // memory, and other tests share the machine.
+        std::optional<Page> page;
+        auto took = std::chrono::nanoseconds::max();
+        for (int run = 0; run < 3; ++run) {
+            const auto start = thread_time();
+            page = std::nullopt;
+            page = c.read();
+            took = std::min(took, thread_time() - start);
+        }
+        std::printf("%s: %.1f ms\n", c.shape, took.count() / 1e6);
         ASSERT_TRUE(page) << c.shape;
         ASSERT_GE(page->blocks.size(), 4u) << c.shape;
         const std::vector<std::string> lines = describe(page->blocks);
