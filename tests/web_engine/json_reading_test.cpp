@@ -47,10 +47,24 @@ TEST(JsonReading, KeysCountAndAMemberPastTheLimitIsLeftOutWhole) {
 }
 
 TEST(JsonReading, TheTextAfterTheLimitMustStillBeJson) {
-    for (const std::string tail : {"]", ",]", ",{]", ",\"open"}) {
-        const std::string text = zeros_array(MAX_JSON_EVENTS + 10);
-        const std::string cut = text.substr(0, text.size() - 1) + tail;
-        EXPECT_EQ(parse_json_bounded(cut).has_value(), tail == "]") << tail;
+    const struct {
+        const char* tail;
+        bool json;
+    } cases[] = {
+        {"]", true},
+        {R"(,[{"a":[1,{}]},"x"]])", true},
+        {",]", false},
+        {",{]", false},
+        {",\"open", false},
+        {",[1e400]]", true},
+    };
+    const std::string text = zeros_array(MAX_JSON_EVENTS + 10);
+    for (const auto& c : cases) {
+        const auto value = parse_json_bounded(text.substr(0, text.size() - 1) + c.tail);
+        ASSERT_EQ(value.has_value(), c.json) << c.tail;
+        if (value) {
+            EXPECT_EQ(value->size(), MAX_JSON_EVENTS - 1) << c.tail;
+        }
     }
 }
 
