@@ -140,7 +140,7 @@ TEST(GoogleSuggestions, CandidatesDescriptionsAndBadAnswers) {
         {"", {}},
         {"<html>blocked</html>", {}},
         {"[\"q\",[\"\xE0\xA0\"]]", {}},  // cut multi-byte character: not repaired, refused
-        {"[\"q\",[\"a\"],[],[],{\"n\":1e999}]", {}},
+        {"[\"q\",[\"a\"],[],[],{\"n\":1e999}]", {"→ a -> google:a"}},  // beyond the double range: read as 0
         {"[\"q\",[\"a\"],[],[],{\"n\":123456789012345678901234567890}]", {"→ a -> google:a"}},
         {deep, {}},
         {"[\"q\",[\"a\"]," + deep + "]", {"→ a -> google:a"}},
