@@ -110,7 +110,7 @@ TEST(UpdateCheck, AnswersWithoutThisProgram) {
 }
 
 TEST(UpdateCheck, AnswersThatAreNotJson) {
-    for (const std::string& answer : std::vector<std::string>{"<html>502 Bad Gateway</html>", "{\"apps\":[", "{\"apps\":[]} trailing", "   ",
+    for (const std::string& answer : std::vector<std::string>{"<html>502 Bad Gateway</html>", "{\"apps\":[", "{\"apps\":[]} trailing", "   ", "{\"apps\":[1e400",
                                      std::string(10'000'000, '['), "\"" + std::string(1'000'000, 'x')}) {
         const auto got = read_catalogue(answer);
         ASSERT_FALSE(got);
@@ -119,6 +119,13 @@ TEST(UpdateCheck, AnswersThatAreNotJson) {
         EXPECT_EQ(got.error.find("json.exception"), std::string::npos) << got.error;
         EXPECT_LE(got.error.size(), 300u);
     }
+}
+
+TEST(UpdateCheck, NumbersBeyondTheDoubleRangeDoNotSpoilTheCatalogue) {
+    const auto got = read_catalogue(
+        R"({"generated":1e400,"apps":[{"id":"other","downloads":-1E999},{"id":"nimbra","version":"1.2.1","tagline":"t","rating":1e400}]})");
+    ASSERT_TRUE(got) << got.error;
+    EXPECT_EQ(*got, info("1.2.1", "t", true));
 }
 
 // A deep value inside this program's entry, and ten megabytes of other apps before it.
