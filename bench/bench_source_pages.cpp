@@ -2,6 +2,7 @@
 // step the page takes after the answer arrives (UTF-8 check or repair, parsing, scanning,
 // blocks). BM_Memcpy copies the same number of bytes, as the yardstick for the ratios.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <string>
@@ -112,6 +113,18 @@ std::string rss_feed_without_links(std::size_t bytes) {
         "</channel></rss>");
 }
 
+// Shapes that once made JSON reading quadratic: one object of many small pages, an array of
+// many empty hits.
+std::string wikipedia_many_page_ids(std::size_t bytes) {
+    return answer(
+        bytes, R"({"batchcomplete":"","query":{"pages":{)", [](int n) { return "\"" + std::to_string(n + 1) + "\":{},"; },
+        R"("0":{"pageid":1,"ns":0,"title":"Hà Nội","extract":"Hà Nội là thủ đô."}}}})");
+}
+
+std::string hacker_news_empty_hits(std::size_t bytes) {
+    return answer(bytes, R"({"hits":[{})", [](int) { return std::string(",{}"); }, R"(],"nbHits":20,"page":0})");
+}
+
 void run(benchmark::State& state, const std::string& input, auto build) {
     for (auto _ : state) benchmark::DoNotOptimize(build(input));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
@@ -165,6 +178,31 @@ void BM_HackerNews(benchmark::State& state) {
     run(state, hacker_news_answer(bytes_of(state)), [](const std::string& s) { return hacker_news_page_from_answer(s); });
 }
 
+// The library's own parse of the same bytes, with no limit and no page: the yardstick of the
+// JSON pages.
+nlohmann::json plain_parse(const std::string& s) { return nlohmann::json::parse(s, nullptr, false); }
+
+void BM_WikipediaPlainParse(benchmark::State& state) { run(state, wikipedia_answer(bytes_of(state)), plain_parse); }
+
+void BM_HackerNewsPlainParse(benchmark::State& state) { run(state, hacker_news_answer(bytes_of(state)), plain_parse); }
+
+void BM_WikipediaManyPageIds(benchmark::State& state) {
+    run(state, wikipedia_many_page_ids(bytes_of(state)),
+        [](const std::string& s) { return wikipedia_page_from_answer(s, "Hà Nội", "vi.wikipedia.org"); });
+}
+
+void BM_WikipediaManyPageIdsPlainParse(benchmark::State& state) {
+    run(state, wikipedia_many_page_ids(bytes_of(state)), plain_parse);
+}
+
+void BM_HackerNewsEmptyHits(benchmark::State& state) {
+    run(state, hacker_news_empty_hits(bytes_of(state)), [](const std::string& s) { return hacker_news_page_from_answer(s); });
+}
+
+void BM_HackerNewsEmptyHitsPlainParse(benchmark::State& state) {
+    run(state, hacker_news_empty_hits(bytes_of(state)), plain_parse);
+}
+
 void BM_YahooNews(benchmark::State& state) {
     run(state, rss_feed(bytes_of(state)), [](const std::string& s) { return yahoo_news_page_from_feed(to_valid_utf8(s)); });
 }
@@ -194,6 +232,12 @@ BENCHMARK(BM_DuckDuckGoResults)->SIZES;
 BENCHMARK(BM_DuckDuckGoMarkersWithoutLinks)->SIZES;
 BENCHMARK(BM_Wikipedia)->SIZES;
 BENCHMARK(BM_HackerNews)->SIZES;
+BENCHMARK(BM_WikipediaPlainParse)->SIZES;
+BENCHMARK(BM_HackerNewsPlainParse)->SIZES;
+BENCHMARK(BM_WikipediaManyPageIds)->SIZES;
+BENCHMARK(BM_WikipediaManyPageIdsPlainParse)->SIZES;
+BENCHMARK(BM_HackerNewsEmptyHits)->SIZES;
+BENCHMARK(BM_HackerNewsEmptyHitsPlainParse)->SIZES;
 BENCHMARK(BM_YahooNews)->SIZES;
 BENCHMARK(BM_YahooNewsUnusable)->SIZES;
 BENCHMARK(BM_Headlines)->SIZES;

@@ -23,8 +23,8 @@ public:
     bool number_float(json::number_float_t value, const json::string_t&) { return add(json(value)); }
     bool string(json::string_t& value) { return add(json(std::move(value))); }
     bool binary(json::binary_t&) { return true; }  // JSON text holds none
-    bool start_object(std::size_t) { return open(json::object()); }
-    bool start_array(std::size_t) { return open(json::array()); }
+    bool start_object(std::size_t) { return open(json::value_t::object); }
+    bool start_array(std::size_t) { return open(json::value_t::array); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     bool key(json::string_t& name) {
@@ -53,10 +53,10 @@ private:
         return true;
     }
 
-    bool open(json&& container) {
+    bool open(json::value_t kind) {
         if (!take()) return true;
         json* at = place();
-        *at = std::move(container);
+        *at = json(kind);
         open_.push_back(at);
         return true;
     }

@@ -25,10 +25,11 @@ inline const std::string* json_string_member(const nlohmann::json& object, std::
 std::optional<std::int64_t> json_int64_member(const nlohmann::json& object, std::string_view name);
 
 // A JSON text as a value tree; none when it is not JSON. Only the first MAX_JSON_EVENTS values
-// and keys (containers count as values) are kept, so a few megabytes of "[0,0,0,…]" cannot take
-// hundreds of megabytes as a tree; the rest is checked and dropped, and a page shows what it
-// finds in the kept part. Numbers beyond the double range read as 0.
-inline constexpr std::size_t MAX_JSON_EVENTS = 500000;
+// and keys (containers count as values) are kept: at worst (empty objects) that is under 30 MB
+// of tree, and real answers (a thousand hits, a long article, a page's data) need far fewer.
+// The rest is still checked and then dropped, so a huge answer shows what its front holds.
+// Numbers beyond the double range read as 0.
+inline constexpr std::size_t MAX_JSON_EVENTS = 250000;
 std::optional<nlohmann::json> parse_json_bounded(std::string_view text);
 
 // The answer of a JSON service: none when it is not valid UTF-8 or not JSON. Deep nesting is
