@@ -1,10 +1,13 @@
 // Any answer of the JSON services (suggestions, encyclopedia, Hacker News) is read or refused
-// without a crash, and what is made keeps its shape.
+// without a crash, what is made keeps its shape, and the bounded JSON reading agrees with the
+// library's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "web_engine/json_members.h"
+#include "web_engine/json_numbers.h"
 #include "web_engine/sources/google_page.h"
 #include "web_engine/sources/hacker_news_page.h"
 #include "web_engine/sources/wikipedia_page.h"
@@ -19,6 +22,13 @@ void require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view answer(reinterpret_cast<const char*>(data), size);
+
+    // Inputs this small stay under the value limit, so the bounded reading gives the library's own
+    // tree; it accepts more only where a number beyond the double range stood.
+    const auto bounded = parse_json_bounded(answer);
+    const nlohmann::json plain = nlohmann::json::parse(answer, nullptr, false);
+    if (!plain.is_discarded()) require(bounded && *bounded == plain);
+    if (bounded && plain.is_discarded()) require(!overflowing_numbers(answer).empty());
 
     const auto suggestions = read_suggestions(answer, "q");
     require(suggestions.size() <= 6);

@@ -102,7 +102,7 @@ TEST(LargeAnswers, UnusualJsonShapesBuildTheirPagesQuickly) {
         // memory, and other tests share the machine.
         std::optional<Page> page;
         auto took = std::chrono::nanoseconds::max();
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < (timed ? 3 : 1); ++run) {
             const auto start = thread_time();
             page = std::nullopt;
             page = c.read();
