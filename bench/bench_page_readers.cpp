@@ -1,5 +1,6 @@
 // Article reader and listing extractor over generated pages of realistic shape.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "main/memory_policy.h"
 #include "web_engine/readers/article_reader.h"
 #include "web_engine/readers/listing_extractor.h"
+#include "web_engine/readers/page_data.h"
 #include "web_engine/readers/web_page.h"
 #include "web_engine/text/text_utils.h"
 
@@ -221,6 +223,38 @@ void BM_FreshCopyPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+// The page-data document of a forum's front page: thread cards with their links, authors and
+// counts, as such sites embed them.
+std::string page_data_document(std::size_t bytes) {
+    std::string doc = R"({"props":{"pageProps":{"feed":[)";
+    for (int n = 0; doc.size() < bytes; ++n) {
+        const std::string id = std::to_string(1000000 + n);
+        if (n > 0) doc += ',';
+        doc += R"({"thread_id":)" + id + R"(,"thread_title":"Đánh giá máy chơi game cầm tay số )" + id +
+               R"(","links":{"permalink":"https://forum.example.vn/threads/)" + id +
+               R"(/","first_post":"https://forum.example.vn/posts/)" + id +
+               R"(/"},"first_post":{"post_id":)" + id + R"(,"post_body_plain_text":"Mới mua máy, pin ổn."},)"
+               R"("creator_user":{"user_id":42,"username":"retro_fan","links":{"avatar":"https://forum.example.vn/data/avatars/m/42.jpg"}},)"
+               R"("thread_view_count":15234,"thread_post_count":87,"thread_is_sticky":false,"thread_create_date":1733727600})";
+    }
+    return doc + R"(]}},"page":"/","query":{},"buildId":"b1a2c3","isFallback":false,"gssp":true})";
+}
+
+void BM_PageDataPage(benchmark::State& state) {
+    const std::string doc = page_data_document(static_cast<std::size_t>(state.range(0)));
+    const std::string page = "<html><head><title>Diễn đàn</title></head><body><div id=\"__next\"></div>"
+                             "<script id=\"__NEXT_DATA__\" type=\"application/json\">" + doc + "</script></body></html>";
+    for (auto _ : state) benchmark::DoNotOptimize(page_data_page(page, "https://forum.example.vn/", "forum.example.vn"));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// The library's own parse of the same document: the yardstick of the page-data page.
+void BM_PageDataPlainParse(benchmark::State& state) {
+    const std::string doc = page_data_document(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(doc, nullptr, false));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
 // The allocator policy the program sets at start-up, so the figures are the program's.
 const bool memory_policy_set = [] {
     keep_freed_memory_for_reuse();
@@ -256,4 +290,6 @@ BENCHMARK(BM_MemcpyPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshCopyPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReader)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArticleReaderUnstructured)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageDataPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageDataPlainParse)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingExtractor)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
