@@ -16,12 +16,12 @@ class BoundedTreeBuilder {
 public:
     json root;
 
-    bool null() { return add(json(nullptr)); }
-    bool boolean(bool value) { return add(json(value)); }
-    bool number_integer(json::number_integer_t value) { return add(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
-    bool number_float(json::number_float_t value, const json::string_t&) { return add(json(value)); }
-    bool string(json::string_t& value) { return add(json(std::move(value))); }
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(json::number_integer_t value) { return add(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return add(value); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return add(value); }
+    bool string(json::string_t& value) { return add(std::move(value)); }
     bool binary(json::binary_t&) { return true; }  // JSON text holds none
     bool start_object(std::size_t) { return open(json::value_t::object); }
     bool start_array(std::size_t) { return open(json::value_t::array); }
@@ -48,8 +48,10 @@ private:
         return &container[key_];
     }
 
-    bool add(json&& value) {
-        if (take()) *place() = std::move(value);
+    // Values past the limit are not even made.
+    template <typename Value>
+    bool add(Value&& value) {
+        if (take()) *place() = json(std::forward<Value>(value));
         return true;
     }
 
