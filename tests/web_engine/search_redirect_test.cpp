@@ -58,6 +58,17 @@ TEST(SearchRedirect, WebResultAddressKeepsOtherLinksAsWritten) {
     const std::pair<std::string, std::string> cases[] = {
         {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fx.vn%2Fa&amp;rut=1", "https://x.vn/a"},
         {"//duckduckgo.com/l/?uddg=&amp;rut=1", "https://duckduckgo.com/l/?uddg=&amp;rut=1"},
+        // Targets that a site rule would read another way keep the redirect, which opens them as pages.
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fvi.wikipedia.org%2Fwiki%2FH%25C3%25A0_N%25E1%25BB%2599i&amp;rut=1",
+         "https://duckduckgo.com/l/?uddg=https%3A%2F%2Fvi.wikipedia.org%2Fwiki%2FH%25C3%25A0_N%25E1%25BB%2599i&amp;rut=1"},
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fsupport.google.com%2Fnews&amp;rut=1",
+         "https://duckduckgo.com/l/?uddg=https%3A%2F%2Fsupport.google.com%2Fnews&amp;rut=1"},
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fbaomoi.net%2Fa.epi&amp;rut=1",
+         "https://duckduckgo.com/l/?uddg=https%3A%2F%2Fbaomoi.net%2Fa.epi&amp;rut=1"},
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fdocs.google.com%2Fbang-gia.pdf&amp;rut=1",
+         "https://docs.google.com/bang-gia.pdf"},
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fnews.ycombinator.com%2Fitem%3Fid%3D1&amp;rut=1",
+         "https://news.ycombinator.com/item?id=1"},
         {"https://vi.wikipedia.org/wiki/Ph%E1%BB%9F", "https://vi.wikipedia.org/wiki/Ph%E1%BB%9F"},
         {"//example.vn/a?x=1&amp;y=2", "//example.vn/a?x=1&amp;y=2"},
         {"https://duckduckgo.com/y.js?ad_domain=a&amp;b=c", "https://duckduckgo.com/y.js?ad_domain=a&amp;b=c"},
@@ -70,7 +81,8 @@ TEST(SearchRedirect, ResultsOfARealAnswerNameTheirPages) {
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].title, "Giá vàng hôm nay 9/12: Vàng miếng SJC tăng mạnh - VnExpress");
     EXPECT_EQ(results[0].url, "https://vnexpress.net/gia-vang-hom-nay-4826511.html?utm_source=ddg&utm_medium=web");
-    EXPECT_EQ(results[1].url, "https://vi.wikipedia.org/wiki/V%C3%A0ng");
+    EXPECT_EQ(results[1].url, "https://duckduckgo.com/l/?uddg=https%3A%2F%2Fvi.wikipedia.org%2Fwiki%2FV%25C3%25A0ng"
+                              "&amp;rut=0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b1c");
     EXPECT_EQ(results[2].url, "https://sjc.com.vn/upload/bang-gia-vang-2024.pdf");
     EXPECT_TRUE(is_downloadable_url(results[2].url));  // opens the download dialog, not a page
     EXPECT_FALSE(is_downloadable_url(results[0].url));
@@ -78,23 +90,33 @@ TEST(SearchRedirect, ResultsOfARealAnswerNameTheirPages) {
     EXPECT_EQ(results[3].url, "https://duckduckgo.com/l/?uddg=%2Dodata%2Fhome&amp;rut=" + std::string(64, '1'));
 }
 
+// Each result of the search page, opened, makes one request: to the page it names.
 TEST(SearchRedirect, OpeningAWebResultRequestsItsPageOnce) {
+    const std::string article = "<html><head><title>Giá vàng hôm nay</title></head><body><article><p>Một</p>"
+                                "<p>Hai</p><p>Ba</p></article></body></html>";
+    const std::string targets[] = {
+        "https://vnexpress.net/gia-vang-hom-nay-4826511.html?utm_source=ddg&utm_medium=web",
+        "https://vi.wikipedia.org/wiki/V%C3%A0ng",
+    };
     FakeCurl curl;
     curl.respond("https://lite.duckduckgo.com/lite/", service_fixture("ddg_lite_redirects.html"));
+    for (const std::string& target : targets) curl.respond(target, article);
     const Page results = duckduckgo_page("giá vàng hôm nay");
-    ASSERT_GE(results.blocks.size(), 3u);
-    const Block& first = results.blocks[2];
-    ASSERT_TRUE(first.link.has_value());
-    const std::string target = "https://vnexpress.net/gia-vang-hom-nay-4826511.html?utm_source=ddg&utm_medium=web";
-    EXPECT_EQ(*first.link, target);
-
-    curl.respond(target, "<html><head><title>Giá vàng hôm nay</title></head><body><article><p>Một</p><p>Hai</p>"
-                         "<p>Ba</p></article></body></html>");
-    const Page page = fetch_page(*first.link);
-    const auto calls = curl.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], page_call(target));
-    EXPECT_EQ(page.url, target);
+    std::vector<std::string> links;
+    for (const Block& block : results.blocks) {
+        if (block.link) links.push_back(*block.link);
+    }
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0], targets[0]);
+    for (std::size_t i = 0; i < std::size(targets); ++i) {
+        const std::size_t before = curl.calls().size();
+        const Page page = fetch_page(links[i]);
+        const auto calls = curl.calls();
+        ASSERT_EQ(calls.size(), before + 1) << links[i];
+        EXPECT_EQ(calls.back(), page_call(targets[i]));
+        EXPECT_EQ(page.url, targets[i]);
+        EXPECT_EQ(page.title, "Giá vàng hôm nay");
+    }
 }
 
 // The redirect link itself, opened from anywhere, goes straight to its target.

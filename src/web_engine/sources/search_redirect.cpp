@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web_engine/fetch_page.h"
+#include "web_engine/sources/download_preparation.h"
 #include "web_engine/text/text_utils.h"
 
 namespace {
@@ -63,6 +65,14 @@ std::optional<std::string> search_redirect_target(std::string_view href) {
 
 std::string web_result_address(std::string_view href) {
     if (!is_search_redirect(href)) return std::string(href);
-    if (auto target = search_redirect_target(href)) return std::move(*target);
+    const auto target = search_redirect_target(href);
+    // A target that a site rule would read another way (an encyclopedia article, an address
+    // taken for a search) keeps its redirect link, which opens exactly that page. A file is
+    // always named itself: the shell offers files for download before any rule is asked.
+    if (target) {
+        if (is_downloadable_url(*target)) return *target;
+        const FetchRoute route = fetch_route(*target);
+        if (route.target == FetchTarget::WebPage && route.argument == *target) return *target;
+    }
     return href.starts_with("//") ? "https:" + std::string(href) : std::string(href);
 }

@@ -14,6 +14,8 @@ bool is_search_redirect(std::string_view href);
 // missing, empty, badly encoded or not an http(s) address.
 std::optional<std::string> search_redirect_target(std::string_view href);
 
-// The address of a web result: a redirect's target; otherwise the href as written (a broken
-// redirect gets "https:" when it has no scheme, so that opening it says what went wrong).
+// The address of a web result: a redirect's target, when opening that address reads it as a web
+// page; otherwise the link as written, a redirect getting "https:" when it has none. Opened, a
+// redirect goes to its target as a web page (one request), whatever site it is on, or says
+// that it names no address.
 std::string web_result_address(std::string_view href);
