@@ -31,7 +31,8 @@ TEST(SearchRedirect, TargetIsTheDecodedUddgValue) {
         {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fvi.wikipedia.org%2Fwiki%2FV%25C3%25A0ng&amp;rut=1",
          "https://vi.wikipedia.org/wiki/V%C3%A0ng"},
         {"//duckduckgo.com/l/?uddg=%2F%2Fcdn.vn%2Fa.pdf&amp;rut=1", "https://cdn.vn/a.pdf"},
-        {"//duckduckgo.com/l/?uddg=HTTPS%3A%2F%2FX.VN%2F", "HTTPS://X.VN/"},
+        {"//duckduckgo.com/l/?uddg=HTTPS%3A%2F%2FX.VN%2F", "https://X.VN/"},
+        {"//duckduckgo.com/l/?uddg=Http%3A%2F%2Fx.vn", "http://x.vn"},
         {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fx.vn%2Fa+b", "https://x.vn/a+b"},
         // Broken or dangerous targets name nothing.
         {"//duckduckgo.com/l/?uddg=&amp;rut=1", std::nullopt},
@@ -48,6 +49,8 @@ TEST(SearchRedirect, TargetIsTheDecodedUddgValue) {
         // Not redirects at all.
         {"https://vnexpress.net/l/?uddg=https%3A%2F%2Fx.vn", std::nullopt},
         {"https://notduckduckgo.com/l/?uddg=https%3A%2F%2Fx.vn", std::nullopt},
+        {"wiki:.duckduckgo.com/l?uddg=https%3A%2F%2Fx.vn", std::nullopt},
+        {"lite.duckduckgo.com/l/?uddg=https%3A%2F%2Fx.vn", "https://x.vn"},
         {"https://duckduckgo.com/?q=uddg", std::nullopt},
         {"https://duckduckgo.com/y.js?ad_domain=pho24.vn&amp;u3=https%3A%2F%2Fx.vn", std::nullopt},
     };

@@ -11,6 +11,10 @@ namespace {
 constexpr std::string_view REDIRECT_DOMAIN = "duckduckgo.com";
 
 bool is_redirect_host(std::string_view host) {
+    const bool plain = std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    });
+    if (!plain) return false;  // "wiki:x.duckduckgo.com" is a pseudo-address, not a host
     if (host == REDIRECT_DOMAIN) return true;
     return host.size() > REDIRECT_DOMAIN.size() && host.ends_with(REDIRECT_DOMAIN) &&
            host[host.size() - REDIRECT_DOMAIN.size() - 1] == '.';

@@ -58,6 +58,8 @@ std::optional<std::string> web_address(std::string_view text) {
         const auto b = static_cast<unsigned char>(c);
         if (b <= 0x20 || b == 0x7F) return std::nullopt;
     }
+    // The page reader recognises its schemes in lower case only.
+    for (std::size_t i = 0; i < host - 3; ++i) address[i] = static_cast<char>(address[i] | 0x20);
     return address;
 }
 
