@@ -184,6 +184,8 @@ TEST(FetchPage, LogsTheAddressAndHandsWebAddressesOnRewritten) {
     const Case cases[] = {
         {"https://baomoi.net/a/b.epi", "https://baomoi.com/a/b.epi", "https://baomoi.com/a/b.epi"},
         {"yahoo:story.html", "https://yahoo:story.html", "yahoo:story.html"},
+        {"https://news.ycombinator.com/item?id=1", "https://news.ycombinator.com/item?id=1",
+         "https://news.ycombinator.com/item?id=1"},
         {"", "https://", ""},
     };
     for (const auto& c : cases) {
