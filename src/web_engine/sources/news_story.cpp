@@ -12,6 +12,8 @@
 
 namespace {
 
+// The feed form of a story's page: "/articles/" and "/read/" send clients without a browser's
+// cookies to a "sorry" page, whatever form the link had.
 constexpr std::string_view STORY_PAGE = "https://news.google.com/rss/articles/";
 constexpr std::string_view STORY_PAGE_LOCALE = "?hl=vi&gl=VN&ceid=VN:vi";
 constexpr std::string_view DECODING_CALL = "https://news.google.com/_/DotsSplashUi/data/batchexecute";
