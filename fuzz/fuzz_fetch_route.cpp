@@ -1,6 +1,7 @@
 // Any address, pseudo-URL or typed text is routed to exactly one reader, and what that reader is
 // given comes from the address: a search or title is a piece of it, a web page is the address
-// itself (or its Báo Mới rewrite), and the fixed pages take nothing. Routing alone runs no curl.
+// itself (or its Báo Mới rewrite, or the target of a search redirect), and the fixed pages take
+// nothing. Routing alone runs no curl.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/bing_news_page.h"
+#include "web_engine/sources/news_story_id.h"
+#include "web_engine/sources/search_redirect.h"
 
 namespace {
 
@@ -38,7 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(argument.empty());
             break;
         case FetchTarget::WebPage:
-            require(argument == url || (is_part_of("baomoi.net", url) && argument.starts_with("https://baomoi.com")));
+            require(argument == url || (is_part_of("baomoi.net", url) && argument.starts_with("https://baomoi.com")) ||
+                    search_redirect_target(url) == argument);
+            break;
+        case FetchTarget::NewsStory:
+            require(argument == url && news_story_id(url).has_value());
+            break;
+        case FetchTarget::BadRedirect:
+            require(argument == url && is_search_redirect(url) && !search_redirect_target(url));
             break;
     }
 

@@ -6,16 +6,20 @@
 
 Page error_page(std::string_view url) {
     const std::string u(url);
+    return error_page(url, "Không thể trích xuất nội dung văn bản từ '" + u +
+                               "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
+                               "hoặc máy chủ từ chối kết nối.");
+}
+
+Page error_page(std::string_view url, std::string reason) {
+    const std::string u(url);
     Page page;
     page.title = u;
     page.url = "via://" + u;
     page.site = std::string(INTERNAL_SITE);
     page.blocks.push_back(text_block(BlockKind::Title, "Không thể tải trang"));
     page.blocks.push_back(text_block(BlockKind::Meta, "Thông báo kết nối • " + u));
-    page.blocks.push_back(text_block(
-        BlockKind::Paragraph, "Không thể trích xuất nội dung văn bản từ '" + u +
-                                  "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
-                                  "hoặc máy chủ từ chối kết nối."));
+    page.blocks.push_back(text_block(BlockKind::Paragraph, std::move(reason)));
     page.blocks.push_back(text_block(BlockKind::Heading, "Hướng dẫn thao tác"));
     page.blocks.push_back(link_block("Tìm kiếm thông tin '" + u + "' trên Google Việt Nam", "search:" + u));
     page.blocks.push_back(text_block(BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."));

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "web_engine/page.h"
@@ -8,3 +9,5 @@ inline constexpr std::string_view INTERNAL_SITE = "nimbra.internal";
 
 // The built-in page for an address that yielded nothing: what happened and what to do next.
 Page error_page(std::string_view url);
+// The same page with another account of what went wrong in place of the usual paragraph.
+Page error_page(std::string_view url, std::string reason);

@@ -6,9 +6,13 @@
 #include "web_engine/sources/duckduckgo_page.h"
 #include "web_engine/sources/google_page.h"
 #include "web_engine/sources/hacker_news_page.h"
+#include "web_engine/sources/news_story.h"
+#include "web_engine/sources/news_story_id.h"
+#include "web_engine/sources/search_redirect.h"
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/sources/yahoo_news_page.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 
@@ -25,6 +29,14 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 std::string_view parameter_after(std::string_view url, std::size_t key_end) {
     const std::string_view rest = url.substr(key_end);
     return rest.substr(0, rest.find('&'));
+}
+
+// Only the front page: any other address there (a discussion, a user) is an ordinary page.
+bool is_hacker_news_front(std::string_view url) {
+    const std::string_view rest = without_web_scheme(url);
+    if (!rest.starts_with(HACKER_NEWS_HOST)) return false;
+    const std::string_view path = rest.substr(HACKER_NEWS_HOST.size());
+    return path.empty() || path == "/" || path == "/news";
 }
 
 bool is_bing_news(std::string_view url) {
@@ -67,6 +79,12 @@ FetchRoute route(FetchTarget target, std::string_view argument = {}) {
 
 FetchRoute fetch_route(std::string_view url) {
     if (url.starts_with("google:")) return route(FetchTarget::GoogleSearch, url.substr(7));
+    // Links that stand for another address go there before any site rule sees their text.
+    if (news_story_id(url)) return route(FetchTarget::NewsStory, url);
+    if (is_search_redirect(url)) {
+        const auto target = search_redirect_target(url);
+        return target ? route(FetchTarget::WebPage, *target) : route(FetchTarget::BadRedirect, url);
+    }
     if (contains(url, GOOGLE_DOMAIN)) {
         const std::size_t q = url.find("q=");
         return route(FetchTarget::GoogleSearch, q == std::string_view::npos ? url : parameter_after(url, q + 2));
@@ -76,7 +94,7 @@ FetchRoute fetch_route(std::string_view url) {
         const std::size_t wiki = url.find("/wiki/");
         if (wiki != std::string_view::npos) return route(FetchTarget::Wikipedia, url.substr(wiki + 6));
     }
-    if (contains(url, HACKER_NEWS_HOST) || contains(url, "hackernews")) return route(FetchTarget::HackerNews);
+    if (is_hacker_news_front(url) || contains(url, "hackernews")) return route(FetchTarget::HackerNews);
     if (url.starts_with("ddg:")) return route(FetchTarget::DuckDuckGo, url.substr(4));
     if (contains(url, DUCKDUCKGO_DOMAIN)) return route(FetchTarget::DuckDuckGo, url);
     if (url.starts_with("search:")) return route(FetchTarget::GoogleSearch, url.substr(7));
@@ -100,6 +118,10 @@ Page fetch_page(std::string_view url) {
         case FetchTarget::DuckDuckGo: return duckduckgo_page(chosen.argument);
         case FetchTarget::BingNews: return bing_news_page(chosen.argument);
         case FetchTarget::YahooNews: return yahoo_news_page();
+        case FetchTarget::NewsStory: return news_story_page(chosen.argument);
+        case FetchTarget::BadRedirect:
+            return error_page(chosen.argument, "Liên kết '" + chosen.argument +
+                                                   "' không chứa địa chỉ trang web hợp lệ để mở.");
         case FetchTarget::WebPage: break;
     }
     return fetch_html_page(chosen.argument);

@@ -16,6 +16,8 @@ enum class FetchTarget : std::uint8_t {
     BingNews,
     YahooNews,
     WebPage,
+    NewsStory,     // a Google News story, opened at its publisher
+    BadRedirect,   // a search redirect link that names no web address
 };
 
 struct FetchRoute {

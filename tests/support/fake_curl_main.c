@@ -16,7 +16,7 @@
 
 static const char *const value_options[] = {
     "-m", "--max-time", "-A", "--user-agent", "-H", "--header", "-o", "--output",
-    "--max-filesize", "--data-urlencode", "-d", "--data", "-e", "--referer", NULL};
+    "--max-filesize", "--data-urlencode", "--data-raw", "-d", "--data", "-e", "--referer", NULL};
 
 struct request {
     const char *url;    /* first argument that is not an option */

@@ -35,7 +35,24 @@ TEST(FetchRoute, FirstMatchingRuleDecides) {
          "H%C3%A0_N%E1%BB%99i?x=1#s"},
         {"https://vi.wikipedia.org/w/api.php?x", FetchTarget::WebPage, "https://vi.wikipedia.org/w/api.php?x"},
         {"https://en.wikipedia.org/w/api.php?hackernews", FetchTarget::HackerNews, ""},
-        {"https://news.ycombinator.com/item?id=1", FetchTarget::HackerNews, ""},
+        // Only the front page of Hacker News is its page; a discussion is read as any page.
+        {"https://news.ycombinator.com/item?id=1", FetchTarget::WebPage, "https://news.ycombinator.com/item?id=1"},
+        {"https://news.ycombinator.com/user?id=pg", FetchTarget::WebPage, "https://news.ycombinator.com/user?id=pg"},
+        {"https://news.ycombinator.com/newest", FetchTarget::WebPage, "https://news.ycombinator.com/newest"},
+        {"https://news.ycombinator.com", FetchTarget::HackerNews, ""},
+        {"https://news.ycombinator.com/", FetchTarget::HackerNews, ""},
+        {"http://news.ycombinator.com/news", FetchTarget::HackerNews, ""},
+        {"news.ycombinator.com", FetchTarget::HackerNews, ""},
+        {"hackernews", FetchTarget::HackerNews, ""},
+        // Google News stories and search redirects stand for another address: never a search.
+        {"https://news.google.com/rss/articles/CBMiAbc?oc=5", FetchTarget::NewsStory,
+         "https://news.google.com/rss/articles/CBMiAbc?oc=5"},
+        {"https://news.google.com/read/CBMiAbc", FetchTarget::NewsStory, "https://news.google.com/read/CBMiAbc"},
+        {"https://news.google.com/rss/search?q=x", FetchTarget::GoogleSearch, "x"},
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.google.com%2Fmaps&amp;rut=1", FetchTarget::WebPage,
+         "https://www.google.com/maps"},
+        {"https://duckduckgo.com/l/?uddg=&amp;rut=1", FetchTarget::BadRedirect,
+         "https://duckduckgo.com/l/?uddg=&amp;rut=1"},
         {"wiki-hackernews", FetchTarget::HackerNews, ""},
         {"ddg:rust", FetchTarget::DuckDuckGo, "rust"},
         {"https://duckduckgo.com/?q=x", FetchTarget::DuckDuckGo, "https://duckduckgo.com/?q=x"},
@@ -167,6 +184,8 @@ TEST(FetchPage, LogsTheAddressAndHandsWebAddressesOnRewritten) {
     const Case cases[] = {
         {"https://baomoi.net/a/b.epi", "https://baomoi.com/a/b.epi", "https://baomoi.com/a/b.epi"},
         {"yahoo:story.html", "https://yahoo:story.html", "yahoo:story.html"},
+        {"https://news.ycombinator.com/item?id=1", "https://news.ycombinator.com/item?id=1",
+         "https://news.ycombinator.com/item?id=1"},
         {"", "https://", ""},
     };
     for (const auto& c : cases) {

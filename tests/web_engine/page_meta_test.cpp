@@ -94,6 +94,18 @@ TEST(FindLeadImage, FirstTagOfEachKey) {
         {R"(<meta property="og:image" content=" a b ">)", "https://site.vn/news/ a b "},
         {"<p>no picture</p>", std::nullopt},
         {"og:image content=\"", std::nullopt},
+        // A key is the whole property or name value: longer keys that begin with it are other tags.
+        {R"(<meta property="og:image:alt" content="Ảnh minh họa"><meta property="og:image" content="/lead.jpg">)",
+         "https://site.vn/lead.jpg"},
+        {R"(<meta property="og:image:width" content="1200"><meta property="og:image:secure_url" content="https://s/x.jpg"><meta property="og:image" content="https://s/lead.jpg">)",
+         "https://s/lead.jpg"},
+        {R"(<meta name="twitter:image:alt" content="alt"><meta name="twitter:image" content="https://t/y.jpg">)",
+         "https://t/y.jpg"},
+        {R"(<meta property=og:image content="/bare.jpg">)", "https://site.vn/bare.jpg"},
+        {R"(<meta property="og:image:alt" content="Ảnh">)", std::nullopt},
+        {R"(<p>Chia sẻ og:image</p><meta property="og:image" content="/lead.jpg">)", "https://site.vn/lead.jpg"},
+        {R"(<meta data-x="og:image" content="/not.jpg"><meta property="og:image" content="/lead.jpg">)",
+         "https://site.vn/lead.jpg"},
     };
     for (const auto& c : cases) EXPECT_EQ(find_lead_image(c.html, base), c.expected) << c.html;
 }

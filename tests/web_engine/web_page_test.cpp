@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "gzip_bytes.h"
+#include "page_call.h"
 #include "support/fake_curl.h"
 #include "web_engine/readers/article_reader.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/readers/listing_extractor.h"
 
 namespace {
-
-std::vector<std::string> page_call(const std::string& address) {
-    return {"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip", address};
-}
 
 std::string json_ld_script(const std::string& json) {
     return "<script type=\"application/ld+json\">" + json + "</script>";

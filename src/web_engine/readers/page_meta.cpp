@@ -80,6 +80,27 @@ std::string_view tag_around(std::string_view text, std::size_t at) {
     return text.substr(start, (gt == NOT_FOUND ? text.size() : gt) - start);
 }
 
+bool ends_value(char c, char quote) {
+    if (quote != '=') return c == quote;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
+}
+
+// The first place where a lead picture key is a whole property, name or rel value: "og:image" in
+// property="og:image" (or unquoted), never the start of "og:image:alt" or "og:image:width".
+std::size_t whole_key_value(std::string_view folded, std::string_view key) {
+    for (std::size_t at = find_from(folded, key); at != NOT_FOUND; at = find_from(folded, key, at + 1)) {
+        if (at == 0) continue;
+        const char opener = folded[at - 1];  // a quote, or the '=' of an unquoted value
+        if (opener != '"' && opener != '\'' && opener != '=') continue;
+        const std::size_t after = at + key.size();
+        if (!ends_value(after < folded.size() ? folded[after] : '>', opener)) continue;
+        const std::string_view attribute = folded.substr(0, opener == '=' ? at : at - 1);
+        // "image_src" is written as a link's rel value.
+        if (attribute.ends_with("property=") || attribute.ends_with("name=") || attribute.ends_with("rel=")) return at;
+    }
+    return NOT_FOUND;
+}
+
 bool has_site_name(std::string_view suffix, std::string_view site) {
     const std::string lowered = lower_text(trim_unicode_space(suffix));
     if (lowered.find(site) != std::string::npos) return true;
@@ -105,7 +126,7 @@ std::optional<std::string> meta_content(std::string_view html, const std::vector
 
 std::optional<std::string> find_lead_image(FoldedText html, std::string_view page_url) {
     for (const std::string_view key : LEAD_IMAGE_KEYS) {
-        const std::size_t at = find_from(html.folded, key);
+        const std::size_t at = whole_key_value(html.folded, key);
         if (at == NOT_FOUND) continue;
         const std::string_view folded_tag = tag_around(html.folded, at);
         const std::size_t tag_start = static_cast<std::size_t>(folded_tag.data() - html.folded.data());

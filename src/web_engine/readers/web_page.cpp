@@ -181,11 +181,14 @@ Page read_html_page(std::string body, std::string_view url) {
     return extracted_page(std::move(body), std::move(folded), address, site);
 }
 
+std::vector<std::string> page_request_options() {
+    return {"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"};
+}
+
 Page fetch_html_page(std::string_view url) {
     std::string body;
     {  // the raw answer goes as soon as it is read: it may be as large as the page
-        auto run = capture_url({"-k", "-sL", "-m", "15", "-A", BROWSER_USER_AGENT, "-H", "Accept-Encoding: gzip"},
-                               page_address(url));
+        auto run = capture_url(page_request_options(), page_address(url));
         if (!run) return error_page(url);
         body = take_body_text(std::move(run->output));
     }

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "web_engine/page.h"
 #include "web_engine/text/html_search.h"
@@ -9,6 +10,10 @@
 // Any web address as a Page: fetched once, then read by the first reader that fits. Never fails;
 // a fetch that brings nothing back gives the error page.
 Page fetch_html_page(std::string_view url);
+
+// The curl options of every page read for reading (before the address): time limit, browser
+// identity, compressed answers welcome.
+std::vector<std::string> page_request_options();
 
 // The Page for a fetched body (`body_text` of the answer) of the given url: what
 // fetch_html_page does once curl has answered. The body is read in place.

@@ -4,6 +4,7 @@
 
 #include "web_engine/curl_fetch.h"
 #include "web_engine/page_blocks.h"
+#include "web_engine/sources/search_redirect.h"
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
@@ -104,8 +105,9 @@ private:
         const std::size_t e = anchor_ends_.find(gt + 1);
         if (e == std::string_view::npos) return std::nullopt;
 
+        // A result names the page its redirect link leads to.
         WebResult result{clean_text(html_.substr(gt + 1, e - gt - 1)),
-                         std::string(html_.substr(url_start, url_end - url_start)), {}};
+                         web_result_address(html_.substr(url_start, url_end - url_start)), {}};
         if (!result.title.empty() && !result.url.empty()) {
             result.snippet = snippet_after(e);
             results.push_back(std::move(result));

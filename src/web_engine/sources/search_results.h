@@ -8,7 +8,7 @@
 // One web search result.
 struct WebResult {
     std::string title;    // cleaned link text, never empty
-    std::string url;      // the href exactly as written in the page, never empty
+    std::string url;      // the address it names (web_result_address); never empty
     std::string snippet;  // cleaned, may be empty
 
     bool operator==(const WebResult&) const = default;

@@ -18,6 +18,15 @@ void strip_scripts_styles_in_place(std::string& text, std::string& folded);
 std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag);
 std::string url_decode(std::string_view text);
 std::string url_encode(std::string_view text);
+// Percent-decoding of an address that refuses a '%' without two hex digits after it; '+' stays.
+std::optional<std::string> percent_decode_strict(std::string_view text);
+// An address from outside that may be opened as a web page: "http://" or "https://" (any letter
+// case, given back in lower case; "//host" gets "https:") and a host, without white space or
+// control characters. None for anything else, so no other scheme and nothing that curl could
+// read as an option gets through.
+std::optional<std::string> web_address(std::string_view text);
+// The address without a leading "https://" or "http://" (exact bytes), for tests on its host.
+std::string_view without_web_scheme(std::string_view address);
 // An href made absolute against the page's address.
 std::string resolve_url(std::string_view href, std::string_view base);
 // Captured curl output as text: gzip undone, invalid UTF-8 replaced.

@@ -9,7 +9,9 @@
 #include "graphics/layout.h"
 #include "main/shell/shell_fixture.h"
 #include "support/fake_curl.h"
+#include "web_engine/service_fixtures.h"
 #include "web_engine/sources/download_preparation.h"
+#include "web_engine/sources/duckduckgo_page.h"
 
 namespace {
 
@@ -255,6 +257,34 @@ TEST(Navigation, DownloadAddressOpensTheDialogAndLeavesTheRestAlone) {
     rig.pass();
     EXPECT_EQ(rig.app.screen, Screen::Page);
     EXPECT_TRUE(rig.app.download_request);
+}
+
+// A search answers with redirect links: a story opens with one request to its own address, a
+// file opens the download dialog without any request.
+TEST(Navigation, WebResultsOpenTheirPageOrTheDownloadDialog) {
+    const std::string story = "https://vnexpress.net/gia-vang-hom-nay-4826511.html?utm_source=ddg&utm_medium=web";
+    FakeCurl curl;
+    curl.respond("https://lite.duckduckgo.com/lite/", service_fixture("ddg_lite_redirects.html"));
+    curl.respond(story, article("Giá vàng hôm nay"));
+    const Page results = duckduckgo_page("giá vàng hôm nay");
+    ASSERT_GE(results.blocks.size(), 8u);
+    ShellRig rig;
+    show(rig, results, results.url);
+
+    navigate_to(*results.blocks[2].link, rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(rig.app.page);
+    EXPECT_EQ(rig.app.page->url, story);
+    auto calls = curl.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].back(), story);
+
+    testing::internal::CaptureStderr();
+    navigate_to(*results.blocks[6].link, rig.app, rig.shell.pending);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rig.app.download_request);
+    EXPECT_EQ(rig.app.download_request->url, "https://sjc.com.vn/upload/bang-gia-vang-2024.pdf");
+    EXPECT_EQ(curl.calls().size(), 2u);
 }
 
 }  // namespace
