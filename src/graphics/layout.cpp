@@ -27,7 +27,7 @@ public:
     bool full() const { return out_.size() >= max_lines_; }
 
     void add_word(std::string_view word) {
-        const i64 ww = text_width(canvas_, word, px_);
+        const i64 ww = width_up_to(word);
         if (line_.empty()) {
             place_alone(word, ww);
             return;
@@ -49,6 +49,22 @@ public:
     }
 
 private:
+    // The word's width, measured only until it passes the line: past that, every use of it only
+    // needs to know that it does not fit (a 16 MB word costs no more than a line's worth).
+    i64 width_up_to(std::string_view word) const {
+        constexpr std::size_t CHUNK = 256;
+        if (word.size() <= CHUNK) return text_width(canvas_, word, px_);
+        i64 sum = 0;
+        for (std::size_t i = 0; i < word.size() && sum <= max_width_;) {
+            // Cut before a byte that is not a continuation byte: no character spans the cut.
+            std::size_t end = std::min(i + CHUNK, word.size());
+            while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
+            sum += text_width(canvas_, word.substr(i, end - i), px_);
+            i = end;
+        }
+        return sum;
+    }
+
     void emit(std::string& line) {
         out_.push_back(std::move(line));
         line.clear();

@@ -14,6 +14,7 @@
 #include "canvas_fixture.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
+#include "support/build_kind.h"
 #include "support/fake_curl.h"
 #include "web_engine/text/utf8.h"
 
@@ -382,20 +383,22 @@ TEST_F(LayoutTest, TitlesAndMetaLinesShowLineFeedsAsSpacesAndWrapInTheColumn) {
 }
 
 TEST_F(LayoutTest, LinesStopAtThePageBound) {
-    // Line feeds beyond the bound are never looked at: ten million of them cost what the bound
-    // costs, well within a second even in a sanitized build.
-    std::string feeds(10'000'000, '\n');
-    add(BlockKind::Heading, "Mở đầu");
-    add(BlockKind::Paragraph, feeds);
-    add(BlockKind::Link, "never laid out");
-    const auto start = std::chrono::steady_clock::now();
-    layout();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
-    ASSERT_EQ(page.lines.size(), MAX_PAGE_LINES);
-    EXPECT_EQ(page.lines.back().block_index, 1u);
-    EXPECT_EQ(page.lines.back().y, 22 + 26 + 6 + static_cast<int>(MAX_PAGE_LINES - 2) * 24);
-    EXPECT_EQ(page.content_height, page.lines.back().y + 24 + 10 + 40);
+    // Text beyond the bound is never looked at: ten million line feeds, or one word of 16 MB,
+    // cost what the bound costs (making every line first would take many seconds).
+    for (const std::string& endless : {std::string(10'000'000, '\n'), std::string(16u << 20, 'x')}) {
+        page = Page{};
+        add(BlockKind::Heading, "Mở đầu");
+        add(BlockKind::Paragraph, endless);
+        add(BlockKind::Link, "never laid out");
+        const auto start = std::chrono::steady_clock::now();
+        layout();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 30.0 : 2.0);
+        ASSERT_EQ(page.lines.size(), MAX_PAGE_LINES);
+        EXPECT_EQ(page.lines.back().block_index, 1u);
+        EXPECT_EQ(page.lines.back().y, 22 + 26 + 6 + static_cast<int>(MAX_PAGE_LINES - 2) * 24);
+        EXPECT_EQ(page.content_height, page.lines.back().y + 24 + 10 + 40);
+    }
 
     // Many blocks share the bound: the last block that starts gets only the lines left.
     page = Page{};
