@@ -13,10 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded_font.h"
-#include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
-#include "graphics/font.h"
+#include "layout_canvas.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "web_engine/text/utf8.h"
@@ -28,19 +26,6 @@ constexpr std::size_t CHECKED_LINES = 2000;  // enough to cover every kind; chec
 
 void require(bool condition) {
     if (!condition) std::abort();
-}
-
-Canvas& test_canvas() {
-    static Framebuffer fb = [] {
-        Framebuffer f;
-        f.width = 16;
-        f.height = 16;
-        f.stride = f.width * 4;
-        f.back.assign(f.width * f.height, 0xFF000000);
-        return f;
-    }();
-    static Canvas canvas{*load_font(embedded_font()), fb};
-    return canvas;
 }
 
 Block block_of(BlockKind kind, std::string text) {
@@ -70,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     for (std::size_t n = 0; n < repeats && text.size() + piece.size() <= MAX_TEXT; ++n) text += piece;
 
-    Canvas& canvas = test_canvas();
+    Canvas& canvas = layout_canvas();
     Page page;
     page.blocks.push_back(block_of(BlockKind::Title, text));
     page.blocks.push_back(block_of(BlockKind::Meta, text));
