@@ -182,6 +182,9 @@ TEST_F(HostileAnswers, TwoMillionLineArticleBody) {
 TEST_F(HostileAnswers, FiftyMegabytePage) { open("/large.html"); }
 
 TEST_F(HostileAnswers, EveryShapeUpToTheCaptureLimit) {
+    // Sanitized, these runs take minutes and say nothing about memory or time; the fuzz targets
+    // put the same readers under the sanitizers.
+    if (SANITIZED_BUILD) GTEST_SKIP() << "limits are measured on the plain build";
     for (const Shape& shape : SHAPES) {
         SCOPED_TRACE(shape.file);
         open("/" + shape.file);
