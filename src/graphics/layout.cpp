@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "graphics/canvas.h"
@@ -65,6 +66,16 @@ private:
         return sum;
     }
 
+    // The width of one character of a word being cut, remembered by code point: such words are
+    // long, and often one character over and over.
+    i64 char_width(char32_t code, std::string_view ch) {
+        CachedWidth& slot = widths_[code % widths_.size()];
+        if (slot.code == code) return slot.width;
+        const i64 width = text_width(canvas_, ch, px_);
+        slot = CachedWidth{code, width};
+        return width;
+    }
+
     void emit(std::string& line) {
         out_.push_back(std::move(line));
         line.clear();
@@ -82,9 +93,9 @@ private:
         i64 pw = 0;
         for (std::size_t i = 0; i < word.size();) {
             const std::size_t start = i;
-            next_code_point(word, i);
+            const char32_t code = next_code_point(word, i);
             const std::string_view ch = word.substr(start, i - start);
-            const i64 cw = text_width(canvas_, ch, px_);
+            const i64 cw = char_width(code, ch);
             if (pw + cw > max_width_ && !piece.empty()) {
                 emit(piece);
                 if (full()) return;
@@ -103,6 +114,12 @@ private:
     i64 space_width_;
     std::size_t max_lines_;
     std::vector<std::string>& out_;
+    // Measuring reads an ill-formed sequence as U+FFFD too, so the code point decides the width.
+    struct CachedWidth {
+        char32_t code = 0xFFFFFFFF;  // no character
+        i64 width = 0;
+    };
+    std::array<CachedWidth, 64> widths_{};
     std::string line_;
     i64 lw_ = 0;
 };
