@@ -12,7 +12,7 @@
 namespace {
 using i64 = std::int64_t;
 
-// Wraps one line-feed-free piece into `out`.
+// Wraps one piece into `out`; a line feed in it is white space like any other.
 class PieceWrapper {
 public:
     PieceWrapper(const Canvas& canvas, std::int32_t max_width, float px, std::size_t max_lines,
