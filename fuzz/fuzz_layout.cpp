@@ -13,10 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded_font.h"
-#include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
-#include "graphics/font.h"
+#include "layout_canvas.h"
 #include "graphics/layout.h"
 #include "web_engine/text/utf8.h"
 
@@ -24,19 +22,6 @@ namespace {
 
 void require(bool condition) {
     if (!condition) std::abort();
-}
-
-Canvas& test_canvas() {
-    static Framebuffer fb = [] {
-        Framebuffer f;
-        f.width = 64;
-        f.height = 48;
-        f.stride = f.width * 4;
-        f.back.assign(f.width * f.height, 0xFF000000);
-        return f;
-    }();
-    static Canvas canvas{*load_font(embedded_font()), fb};
-    return canvas;
 }
 
 // The text without its white space, as code points.
@@ -97,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&width16, data, sizeof width16);
     std::memcpy(&scale, data + 2, sizeof scale);
     const std::string_view content(reinterpret_cast<const char*>(data + 6), size - 6);
-    Canvas& canvas = test_canvas();
+    Canvas& canvas = layout_canvas();
 
     Page page = page_from(content);
     const std::int32_t width = width16;

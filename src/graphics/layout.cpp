@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "graphics/canvas.h"
@@ -11,22 +12,31 @@
 namespace {
 using i64 = std::int64_t;
 
-// Wraps one line-feed-free piece into `out`.
+// Wraps one piece into `out`; a line feed in it is white space like any other.
 class PieceWrapper {
 public:
-    PieceWrapper(const Canvas& canvas, std::int32_t max_width, float px, std::vector<std::string>& out)
-        : canvas_(canvas), max_width_(max_width), px_(px), space_width_(text_width(canvas, " ", px)), out_(out) {}
+    PieceWrapper(const Canvas& canvas, std::int32_t max_width, float px, std::size_t max_lines,
+                 std::vector<std::string>& out)
+        : canvas_(canvas),
+          max_width_(max_width),
+          px_(px),
+          space_width_(text_width(canvas, " ", px)),
+          max_lines_(max_lines),
+          out_(out) {}
+
+    // No more lines may be emitted: the rest of the text is not looked at.
+    bool full() const { return out_.size() >= max_lines_; }
 
     void add_word(std::string_view word) {
-        const i64 ww = text_width(canvas_, word, px_);
+        const i64 ww = width_up_to(word);
         if (line_.empty()) {
             place_alone(word, ww);
             return;
         }
         const i64 candidate = lw_ + space_width_ + ww;
         if (candidate > max_width_) {
-            out_.push_back(std::move(line_));
-            line_.clear();
+            emit(line_);
+            if (full()) return;
             place_alone(word, ww);
             return;
         }
@@ -36,11 +46,41 @@ public:
     }
 
     void finish() {
-        if (!line_.empty()) out_.push_back(std::move(line_));
-        line_.clear();
+        if (!line_.empty() && !full()) emit(line_);
     }
 
 private:
+    // The word's width, measured only until it passes the line: past that, every use of it only
+    // needs to know that it does not fit (a 16 MB word costs no more than a line's worth).
+    i64 width_up_to(std::string_view word) const {
+        constexpr std::size_t CHUNK = 256;
+        if (word.size() <= CHUNK) return text_width(canvas_, word, px_);
+        i64 sum = 0;
+        for (std::size_t i = 0; i < word.size() && sum <= max_width_;) {
+            // Cut before a byte that is not a continuation byte: no character spans the cut.
+            std::size_t end = std::min(i + CHUNK, word.size());
+            while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
+            sum += text_width(canvas_, word.substr(i, end - i), px_);
+            i = end;
+        }
+        return sum;
+    }
+
+    // The width of one character of a word being cut, remembered by code point: such words are
+    // long, and often one character over and over.
+    i64 char_width(char32_t code, std::string_view ch) {
+        CachedWidth& slot = widths_[code % widths_.size()];
+        if (slot.code == code) return slot.width;
+        const i64 width = text_width(canvas_, ch, px_);
+        slot = CachedWidth{code, width};
+        return width;
+    }
+
+    void emit(std::string& line) {
+        out_.push_back(std::move(line));
+        line.clear();
+    }
+
     // A word too wide for a line of its own is cut between characters; a single character wider
     // than the line still gets a line.
     void place_alone(std::string_view word, i64 ww) {
@@ -53,12 +93,12 @@ private:
         i64 pw = 0;
         for (std::size_t i = 0; i < word.size();) {
             const std::size_t start = i;
-            next_code_point(word, i);
+            const char32_t code = next_code_point(word, i);
             const std::string_view ch = word.substr(start, i - start);
-            const i64 cw = text_width(canvas_, ch, px_);
+            const i64 cw = char_width(code, ch);
             if (pw + cw > max_width_ && !piece.empty()) {
-                out_.push_back(std::move(piece));
-                piece.clear();
+                emit(piece);
+                if (full()) return;
                 pw = 0;
             }
             piece += ch;
@@ -72,21 +112,31 @@ private:
     i64 max_width_;
     float px_;
     i64 space_width_;
+    std::size_t max_lines_;
     std::vector<std::string>& out_;
+    // Measuring reads an ill-formed sequence as U+FFFD too, so the code point decides the width.
+    struct CachedWidth {
+        char32_t code = 0xFFFFFFFF;  // no character
+        i64 width = 0;
+    };
+    std::array<CachedWidth, 64> widths_{};
     std::string line_;
     i64 lw_ = 0;
 };
 
-void wrap_piece(const Canvas& canvas, std::string_view piece, std::int32_t max_width, float px,
+// Wraps one piece into `out`, which stops growing at `max_lines`. Line feeds in the piece are
+// white space like any other.
+void wrap_piece(const Canvas& canvas, std::string_view piece, std::int32_t max_width, float px, std::size_t max_lines,
                 std::vector<std::string>& out) {
+    if (out.size() >= max_lines) return;
     piece = trim_unicode_space(piece);
     if (piece.empty()) {
         out.emplace_back();
         return;
     }
-    PieceWrapper wrapper(canvas, max_width, px, out);
+    PieceWrapper wrapper(canvas, max_width, px, max_lines, out);
     std::size_t word_start = std::string_view::npos;
-    for (std::size_t i = 0; i < piece.size();) {
+    for (std::size_t i = 0; i < piece.size() && !wrapper.full();) {
         const std::size_t at = i;
         const bool space = is_unicode_space(next_code_point(piece, i));
         if (space && word_start != std::string_view::npos) {
@@ -96,7 +146,7 @@ void wrap_piece(const Canvas& canvas, std::string_view piece, std::int32_t max_w
             word_start = at;
         }
     }
-    if (word_start != std::string_view::npos) wrapper.add_word(piece.substr(word_start));
+    if (word_start != std::string_view::npos && !wrapper.full()) wrapper.add_word(piece.substr(word_start));
     wrapper.finish();
 }
 
@@ -118,8 +168,13 @@ constexpr std::int32_t FALLBACK_PICTURE_HEIGHT = 240;  // reserved when the pict
 
 struct ColumnBuilder {
     Page& page;
+    Canvas& canvas;
+    std::int32_t width;
     std::size_t block_index;
     std::int32_t& b;
+
+    // Lines the page may still take.
+    std::size_t room() const { return MAX_PAGE_LINES - page.lines.size(); }
 
     DisplayLine& add(std::string text, std::int32_t y, std::int32_t height, float size, std::uint32_t color,
                      BlockKind kind) {
@@ -136,18 +191,29 @@ struct ColumnBuilder {
     }
 
     // Wrapped text, one line per row of `line_height`.
-    void add_wrapped(const std::vector<std::string>& rows, std::int32_t line_height, float size,
-                     std::uint32_t color, BlockKind kind) {
-        for (const auto& row : rows) {
-            add(row, b, line_height, size, color, kind);
+    void add_wrapped(std::vector<std::string> rows, std::int32_t line_height, float size, std::uint32_t color,
+                     BlockKind kind) {
+        for (auto& row : rows) {
+            add(std::move(row), b, line_height, size, color, kind);
             b += line_height;
         }
     }
+
+    std::vector<std::string> wrapped(const std::string& text, float px, std::int32_t narrower = 0) const {
+        return wrap_text(canvas, text, width - narrower, px, room());
+    }
+
+    // A text meant for one line (a title, a meta line): its line feeds are spaces, and it wraps
+    // only where the column ends.
+    std::vector<std::string> wrapped_as_one_line(const std::string& text, float px) const {
+        std::vector<std::string> rows;
+        wrap_piece(canvas, text, width, px, room(), rows);
+        return rows;
+    }
 };
 
-std::vector<std::string> bullet_rows(const Canvas& canvas, const std::string& text, std::int32_t width,
-                                     const Scale& sc) {
-    auto rows = wrap_text(canvas, text, width - sc.R(24), sc.F(15));
+std::vector<std::string> bullet_rows(const ColumnBuilder& col, const std::string& text, const Scale& sc) {
+    auto rows = col.wrapped(text, sc.F(15), sc.R(24));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             rows[i].insert(0, "  ");
@@ -158,28 +224,27 @@ std::vector<std::string> bullet_rows(const Canvas& canvas, const std::string& te
     return rows;
 }
 
+// Lays out one block; the page has room for at least one more line.
 void layout_block(Page& page, std::size_t n, Canvas& canvas, std::int32_t width, const Scale& sc,
                   std::int32_t link_height, std::int32_t& b) {
     const Block& block = page.blocks[n];
-    ColumnBuilder col{page, n, b};
+    ColumnBuilder col{page, canvas, width, n, b};
     switch (block.kind) {
         case BlockKind::Title:
-            col.add_wrapped(wrap_text(canvas, block.text, width, sc.F(24)), sc.R(32), sc.F(24), TITLE_COLOR, block.kind);
+            col.add_wrapped(col.wrapped_as_one_line(block.text, sc.F(24)), sc.R(32), sc.F(24), TITLE_COLOR, block.kind);
             b += sc.R(10);
             break;
         case BlockKind::Heading:
             b += 10;
-            col.add_wrapped(wrap_text(canvas, block.text, width, sc.F(18)), sc.R(26), sc.F(18), HEADING_COLOR,
-                            block.kind);
+            col.add_wrapped(col.wrapped(block.text, sc.F(18)), sc.R(26), sc.F(18), HEADING_COLOR, block.kind);
             b += sc.R(6);
             break;
         case BlockKind::Paragraph:
-            col.add_wrapped(wrap_text(canvas, block.text, width, sc.F(16)), sc.R(24), sc.F(16), PARAGRAPH_COLOR,
-                            block.kind);
+            col.add_wrapped(col.wrapped(block.text, sc.F(16)), sc.R(24), sc.F(16), PARAGRAPH_COLOR, block.kind);
             b += sc.R(10);
             break;
         case BlockKind::Bullet:
-            col.add_wrapped(bullet_rows(canvas, block.text, width, sc), sc.R(22), sc.F(15), BULLET_COLOR, block.kind);
+            col.add_wrapped(bullet_rows(col, block.text, sc), sc.R(22), sc.F(15), BULLET_COLOR, block.kind);
             b += sc.R(6);
             break;
         case BlockKind::Link: {
@@ -190,8 +255,8 @@ void layout_block(Page& page, std::size_t n, Canvas& canvas, std::int32_t width,
             break;
         }
         case BlockKind::Meta:
-            col.add(block.text, b, sc.R(22), sc.F(13), META_COLOR, block.kind);
-            b += sc.R(22) + 4;
+            col.add_wrapped(col.wrapped_as_one_line(block.text, sc.F(13)), sc.R(22), sc.F(13), META_COLOR, block.kind);
+            b += 4;
             break;
         case BlockKind::Image:
             if (block.image_loaded && block.local_path) {
@@ -215,13 +280,14 @@ void layout_block(Page& page, std::size_t n, Canvas& canvas, std::int32_t width,
 }
 }  // namespace
 
-std::vector<std::string> wrap_text(const Canvas& canvas, std::string_view text, std::int32_t max_width, float px) {
+std::vector<std::string> wrap_text(const Canvas& canvas, std::string_view text, std::int32_t max_width, float px,
+                                   std::size_t max_lines) {
     std::vector<std::string> out;
     std::size_t start = 0;
-    while (true) {
+    while (out.size() < max_lines) {
         const std::size_t feed = text.find('\n', start);
         wrap_piece(canvas, text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start),
-                   max_width, px, out);
+                   max_width, px, max_lines, out);
         if (feed == std::string_view::npos) break;
         start = feed + 1;
     }
@@ -234,7 +300,9 @@ void layout_page(Page& page, Canvas& canvas, std::int32_t width, std::int32_t vi
     Scale sc{std::isnan(font_scale) ? 1.0f : std::clamp(font_scale, 0.8f, 2.5f)};
     const std::int32_t link_height = round_to_i32(std::max(sc.s * 36.0f, 36.0f));
     std::int32_t b = 12;
-    for (std::size_t n = 0; n < page.blocks.size(); ++n) layout_block(page, n, canvas, width, sc, link_height, b);
+    for (std::size_t n = 0; n < page.blocks.size() && page.lines.size() < MAX_PAGE_LINES; ++n) {
+        layout_block(page, n, canvas, width, sc, link_height, b);
+    }
     page.content_height = b + 40;
     page.max_scroll = std::max(0, b - viewport_height + 156);
 }

@@ -124,7 +124,8 @@ void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
     fill_rect(canvas.framebuffer, ROW_X, top + line.height - 2, view.w - 108, 1, Palette::SEPARATOR);
 }
 
-void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view) {
+void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view,
+                       LineScratch& scratch) {
     const std::int32_t w = view.w;
     if (!line.image_path) return;
     const CanvasImage* image = canvas_image(canvas, *line.image_path, w - 108);
@@ -137,9 +138,9 @@ void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
     blit_picture(canvas.framebuffer, *image, ix, iy);
     stroke_rounded_rect(canvas.framebuffer, ix, iy, pw, ph, PICTURE_RADIUS, 1, Palette::SEPARATOR);
     if (!line.text.empty()) {
-        const std::int32_t cw = text_width(canvas, line.text, 13.0f);
-        draw_text(canvas, line.text, ROW_X + (w - 108 - cw) / 2, top + ph + 10, Palette::TEXT_DIM,
-                  13.0f);
+        fit_text_into(scratch.message, canvas, line.text, 13.0f, w - 108);
+        const std::int32_t cw = text_width(canvas, scratch.message, 13.0f);
+        draw_text(canvas, scratch.message, ROW_X + (w - 108 - cw) / 2, top + ph + 10, Palette::TEXT_DIM, 13.0f);
     }
 }
 

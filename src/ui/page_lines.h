@@ -28,8 +28,10 @@ struct LineScratch {
 void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
                    const LineView& view, std::size_t index, LineScratch& scratch);
 void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);
-// A ready picture, centred, with cut corners, blended by its alpha, framed and captioned.
-void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);
+// A ready picture, centred, with cut corners, blended by its alpha, framed and captioned; a
+// caption wider than the column is cut with "...".
+void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view,
+                       LineScratch& scratch);
 // A picture not loaded yet: its message and its view and save buttons.
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
                            std::int32_t top, const LineView& view, LineScratch& scratch);

@@ -15,6 +15,7 @@ namespace {
 
 // The column of lines starts below the pills and the separator; the footer takes the bottom.
 constexpr std::int32_t CONTENT_TOP = 110;
+constexpr std::int32_t COLUMN_MARGIN = 44;  // the reader column's left and right margins
 constexpr std::int32_t SEPARATOR_ROW = 106;
 constexpr std::int32_t LAST_TOP_FROM_BOTTOM = 46;
 constexpr std::int32_t FOOTER_HEIGHT = 40;
@@ -70,7 +71,7 @@ void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int3
     } else if (line.kind == KIND_HEADING) {
         draw_heading_line(canvas, line, top, view);
     } else if (line.kind == KIND_IMAGE && line.has_image) {
-        draw_picture_line(canvas, line, top, view);
+        draw_picture_line(canvas, line, top, view, scratch);
     } else if (line.kind == KIND_IMAGE) {
         draw_placeholder_line(canvas, app, line, top, view, scratch);
     } else {
@@ -84,7 +85,8 @@ void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int3
 // scroll position shows only between the separator and the footer.
 void draw_lines(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t h) {
     const LineView view{w, SEPARATOR_ROW + 1, h - FOOTER_HEIGHT};
-    const ClipScope clip(canvas.framebuffer, 0, view.top, w, view.bottom - view.top);
+    // Nothing of the page is drawn outside its column: not over the margins, not over the scroll bar.
+    const ClipScope clip(canvas.framebuffer, COLUMN_MARGIN, view.top, w - 2 * COLUMN_MARGIN, view.bottom - view.top);
     const Page& page = *app.page;
     const std::int32_t scroll = page.scroll;
     const auto& lines = page.lines;

@@ -90,6 +90,9 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
         return Result<CapturedRun>::fail(pid.error);
     }
     CapturedRun run;
+    // Room for the largest answer from the start: growing the buffer would copy it each time it
+    // doubles, and hold the old and the new copy at once. Pages never written to cost nothing.
+    run.output.reserve(MAX_CAPTURED_BYTES);
     char buf[65536];
     bool full = false;
     while (!full) {

@@ -107,10 +107,9 @@ FetchRoute fetch_route(std::string_view url) {
     return route(FetchTarget::WebPage, url);
 }
 
-Page fetch_page(std::string_view url) {
-    const std::string line = "[WebEngine] Fetching: " + std::string(url) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    const FetchRoute chosen = fetch_route(url);
+namespace {
+
+Page read_routed_page(const FetchRoute& chosen) {
     switch (chosen.target) {
         case FetchTarget::GoogleSearch: return google_search_page(chosen.argument);
         case FetchTarget::Wikipedia: return wikipedia_page(chosen.argument);
@@ -125,4 +124,15 @@ Page fetch_page(std::string_view url) {
         case FetchTarget::WebPage: break;
     }
     return fetch_html_page(chosen.argument);
+}
+
+}  // namespace
+
+Page fetch_page(std::string_view url) {
+    const std::string line = "[WebEngine] Fetching: " + std::string(url) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    Page page = read_routed_page(fetch_route(url));
+    // Every reader has its own, smaller limit; this one holds whatever a reader lets through.
+    if (page.blocks.size() > MAX_PAGE_BLOCKS) page.blocks.resize(MAX_PAGE_BLOCKS);
+    return page;
 }

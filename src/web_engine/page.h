@@ -27,6 +27,9 @@ struct Block {
     BlockKind kind = BlockKind::Paragraph;
 };
 
+// The most blocks one page holds, far more than any real page has.
+inline constexpr std::size_t MAX_PAGE_BLOCKS = 5000;
+
 struct Page {
     std::string title;
     std::string url;

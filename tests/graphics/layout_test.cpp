@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "canvas_fixture.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
+#include "support/build_kind.h"
 #include "support/fake_curl.h"
 #include "web_engine/text/utf8.h"
 
@@ -99,6 +101,27 @@ TEST_F(WrapTest, NextWordMayJoinTheLastPiece) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::string(12, 'm'));
     EXPECT_EQ(lines[2], std::string(6, 'm') + " i");
+}
+
+TEST_F(WrapTest, StopsAtTheLineBound) {
+    const int column = width("mmmm");
+    struct Case {
+        std::string name, text;
+        std::size_t max_lines;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"line feeds", "a\nb\nc\nd", 2, {"a", "b"}},
+        {"empty pieces", "\n\n\n\n", 3, {"", "", ""}},
+        {"words", "mm mm mm mm mm mm", 2, {"mm", "mm"}},
+        {"one long word", std::string(40, 'm'), 3, {"mmmm", "mmmm", "mmmm"}},
+        {"words then a long one", "mm " + std::string(12, 'm'), 2, {"mm", "mmmm"}},
+        {"room to spare", "mm\nmm", 5, {"mm", "mm"}},
+        {"no room", "mm", 0, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wrap_text(screen.canvas, c.text, column, 16.0f, c.max_lines), c.expected) << c.name;
+    }
 }
 
 // Layout of one page into the 1280-pixel column the program uses.
@@ -312,6 +335,79 @@ TEST_F(LayoutTest, ContentHeightAndMaxScroll) {
             EXPECT_EQ(page.lines.back().block_index, 9999u);
         }
     }
+}
+
+TEST_F(LayoutTest, TitlesAndMetaLinesShowLineFeedsAsSpacesAndWrapInTheColumn) {
+    const std::string address = "https://example.vn/" + std::string(300, 'a') + "/bai-viet";
+    struct Case {
+        BlockKind kind;
+        std::string text;
+        Lines expected;  // empty: only checked to fit the column and keep every character
+    };
+    const std::vector<Case> cases = {
+        {BlockKind::Title, "Tin\ntức\n\nhôm nay", {"Tin tức hôm nay"}},
+        {BlockKind::Meta, "Bài viết\n•\nexample.vn", {"Bài viết • example.vn"}},
+        {BlockKind::Meta, std::string(1000000, '\n'), {""}},
+        {BlockKind::Meta, "Thông báo kết nối • " + address, {}},
+        {BlockKind::Title, address, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        page = Page{};
+        add(c.kind, c.text);
+        add(BlockKind::Paragraph, "sau");
+        layout();
+        Lines rows;
+        for (const auto& line : page.lines)
+            if (line.block_index == 0) rows.push_back(line.text);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(rows, c.expected);
+        } else {
+            ASSERT_GT(rows.size(), 1u);
+            std::string joined;
+            for (const auto& row : rows) {
+                EXPECT_LE(text_width(screen.canvas, row, page.lines[0].font_size), WIDTH) << row;
+                joined += row;
+            }
+            // Rows break at spaces or inside the over-wide address; nothing else is lost.
+            std::string text = c.text;
+            std::erase(joined, ' ');
+            std::erase(text, ' ');
+            EXPECT_EQ(joined, text);
+        }
+        // Each row is one line of the kind's height, and the next block starts below them all.
+        const int row_height = c.kind == BlockKind::Meta ? 22 : 32;
+        const int gap = c.kind == BlockKind::Meta ? 4 : 10;
+        EXPECT_EQ(page.lines.back().y, 12 + static_cast<int>(rows.size()) * row_height + gap);
+    }
+}
+
+TEST_F(LayoutTest, LinesStopAtThePageBound) {
+    // Text beyond the bound is never looked at: ten million line feeds, or one word of 16 MB,
+    // cost what the bound costs (making every line first would take many seconds).
+    for (const std::string& endless : {std::string(10'000'000, '\n'), std::string(16u << 20, 'x')}) {
+        page = Page{};
+        add(BlockKind::Heading, "Mở đầu");
+        add(BlockKind::Paragraph, endless);
+        add(BlockKind::Link, "never laid out");
+        const auto start = std::chrono::steady_clock::now();
+        layout();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 30.0 : 2.0);
+        ASSERT_EQ(page.lines.size(), MAX_PAGE_LINES);
+        EXPECT_EQ(page.lines.back().block_index, 1u);
+        EXPECT_EQ(page.lines.back().y, 22 + 26 + 6 + static_cast<int>(MAX_PAGE_LINES - 2) * 24);
+        EXPECT_EQ(page.content_height, page.lines.back().y + 24 + 10 + 40);
+    }
+
+    // Many blocks share the bound: the last block that starts gets only the lines left.
+    page = Page{};
+    for (int i = 0; i < 3; ++i) add(BlockKind::Bullet, std::string(29999, '\n'));  // 30,000 lines each
+    layout();
+    ASSERT_EQ(page.lines.size(), MAX_PAGE_LINES);
+    EXPECT_EQ(page.lines[30000].block_index, 1u);
+    EXPECT_EQ(page.lines[30000].text, "\u2022 ");
+    EXPECT_EQ(page.lines.back().block_index, 1u);
 }
 
 TEST_F(LayoutTest, RelayoutReplacesLinesAndKeepsTheRest) {

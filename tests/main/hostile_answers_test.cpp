@@ -16,9 +16,10 @@ namespace {
 
 constexpr long MEMORY_LIMIT_KB = 128 * 1024;
 
-// A gzip stream of `repeats` copies of `unit`, packed as it is made (the whole would not fit in
-// the test's own memory budget).
-std::string gzip_repeated(const std::string& head, const std::string& unit, std::size_t repeats) {
+// A gzip stream of `head`, `repeats` copies of `unit` and `tail`, packed as it is made (the
+// whole would not fit in the test's own memory budget).
+std::string gzip_repeated(const std::string& head, const std::string& unit, std::size_t repeats,
+                          std::string tail = "</p></body></html>") {
     z_stream s{};
     deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string block = head;
@@ -35,7 +36,7 @@ std::string gzip_repeated(const std::string& head, const std::string& unit, std:
         } while (s.avail_out == 0);
     };
     pump(block, Z_NO_FLUSH);
-    const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / unit.size());
+    const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(1, unit.size()));
     for (std::size_t done = 0; done < repeats;) {
         const std::size_t n = std::min(per_block, repeats - done);
         block.clear();
@@ -43,20 +44,77 @@ std::string gzip_repeated(const std::string& head, const std::string& unit, std:
         done += n;
         pump(block, Z_NO_FLUSH);
     }
-    std::string tail = "</p></body></html>";
     pump(tail, Z_FINISH);
     deflateEnd(&s);
     return out;
 }
 
-void write_large(const std::string& path, const std::string& unit, std::size_t bytes) {
+void write_large(const std::string& path, const std::string& unit, std::size_t bytes, const std::string& head = "",
+                 const std::string& tail = "") {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
+    std::fwrite(head.data(), 1, head.size(), f);
     std::string block;
     while (block.size() < (1u << 20)) block += unit;
     for (std::size_t written = 0; written < bytes; written += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fwrite(tail.data(), 1, tail.size(), f);
     std::fclose(f);
 }
+
+constexpr std::size_t CAP = 16u << 20;  // what one curl run may deliver
+
+// Answers of every shape up to the capture limit: the file name each is served under.
+struct Shape {
+    std::string file;
+    void (*write)(const TempDir& site, const std::string& file);
+};
+
+const Shape SHAPES[] = {
+    {"noise.html",
+     [](const TempDir& site, const std::string& file) {
+         std::string noise(1u << 16, '\0');
+         std::uint32_t state = 1;
+         for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+         write_large(site.file(file), noise, CAP);
+     }},
+    {"zeros.html",
+     [](const TempDir& site, const std::string& file) { write_large(site.file(file), std::string(4096, '\0'), CAP); }},
+    {"paragraph.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "word ", CAP, "<html><body><p>", "</p></body></html>");
+     }},
+    {"line_feeds.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "\n", CAP, "<html><body><article><p>", "</p></article></body></html>");
+     }},
+    {"nested.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "<div><p>", CAP, "<html><body>", "</body></html>");
+     }},
+    {"pictures.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "<p>Ảnh trong bài viết.</p><img src=\"/a.jpg\">", CAP,
+                     "<html><body><article>", "</article></body></html>");
+     }},
+    {"wide_json.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), R"("a":{},)", CAP,
+                     R"(<html><head><script type="application/ld+json">{)", R"("b":1}</script></head></html>)");
+     }},
+    {"empty_gzip.html", [](const TempDir& site, const std::string& file) { site.write(file, gzip_repeated("", "", 0, "")); }},
+    {"paragraph_gzip.html",
+     [](const TempDir& site, const std::string& file) {
+         site.write(file, gzip_repeated("<html><body><p>", "word ", CAP / 5));
+     }},
+    {"title_line_feeds_gzip.html",
+     [](const TempDir& site, const std::string& file) {
+         // A headline of 7.5 million line feeds in a JSON-LD article.
+         site.write(file, gzip_repeated(R"(<html><head><script type="application/ld+json">{"headline":")", "\\n",
+                                        7500000,
+                                        R"(","articleBody":")" + std::string(400, 'x') +
+                                            R"("}</script></head><body></body></html>)"));
+     }},
+};
 
 class HostileAnswers : public testing::Test {
 protected:
@@ -71,6 +129,7 @@ protected:
         lines += R"("}</script></head><body></body></html>)";
         site_->write("lines.html", gzip_repeated(lines, " ", 1));
         write_large(site_->file("large.html"), "<p>A plain page that never seems to end.</p>\n", 50u << 20);
+        for (const Shape& shape : SHAPES) shape.write(*site_, shape.file);
         site_->write("page[1-2000].html",
                      "<html><head><title>One page</title></head><body><article><p>Only one request is made for "
                      "this page, whatever its name holds.</p></article></body></html>");
@@ -121,6 +180,16 @@ TEST_F(HostileAnswers, TwoMillionLineArticleBody) {
 }
 
 TEST_F(HostileAnswers, FiftyMegabytePage) { open("/large.html"); }
+
+TEST_F(HostileAnswers, EveryShapeUpToTheCaptureLimit) {
+    // Sanitized, these runs take minutes and say nothing about memory or time; the fuzz targets
+    // put the same readers under the sanitizers.
+    if (SANITIZED_BUILD) GTEST_SKIP() << "limits are measured on the plain build";
+    for (const Shape& shape : SHAPES) {
+        SCOPED_TRACE(shape.file);
+        open("/" + shape.file);
+    }
+}
 
 TEST_F(HostileAnswers, AddressWithACurlPatternIsOneRequest) {
     open("/page[1-2000].html");

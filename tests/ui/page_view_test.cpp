@@ -10,6 +10,7 @@
 #include "graphics/text.h"
 #include "main/app_state.h"
 #include "ui/page_lines.h"
+#include "web_engine/error_page.h"
 
 namespace {
 
@@ -411,6 +412,58 @@ TEST(PageViewTest, PictureCornersAndAlpha) {
     missing.draw();
     EXPECT_EQ(missing.at(ix + 4, iy + 4), BG);
     EXPECT_EQ(missing.at(ix, iy + 15), BG);
+}
+
+// Whatever a page's texts hold, nothing of them is drawn in the margins beside the column or
+// under the scroll bar.
+TEST(PageViewTest, TextStaysInsideTheColumn) {
+    const std::int32_t w = 1024, h = 768;
+    const std::string address = "https://tin-tuc.example.vn/" + std::string(200, 'a') + "/bai-viet-rat-dai.html";
+    DisplayLine caption;
+    caption.kind = 6;
+    caption.has_image = true;
+    caption.image_path = "/tmp/caption-under-test.png";
+    caption.text = "Ảnh: " + address;
+    caption.y = 0;
+    caption.height = 30 + 36;
+    struct Case {
+        std::string name;
+        Page page;
+        std::vector<DisplayLine> lines;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"error page of a long address", error_page(address), {}});
+    cases.push_back({"picture with a long caption", Page{}, {caption}});
+    // A line laid out for a wider screen, drawn before the page is laid out again.
+    DisplayLine meta;
+    meta.kind = 5;
+    meta.text = "Thông báo kết nối • " + address;
+    meta.y = 0;
+    meta.height = 22;
+    meta.font_size = 13.0f;
+    meta.color = 0xFF94A3B8;
+    cases.push_back({"line wider than the column", Page{}, {meta}});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageScreen p(w, h, c.lines);
+        c.page.site = "tin-tuc.example.vn";
+        if (c.lines.empty()) p.app.page = std::move(c.page);
+        CanvasImage image;
+        image.width = 40;
+        image.height = 30;
+        image.pixels.assign(40 * 30, 0xFFFF0000);
+        p.screen.canvas.image_cache.entries[*caption.image_path] = image;
+        p.draw();
+        ASSERT_FALSE(p.app.page->lines.empty());
+        for (std::int32_t y = 110; y < h - 40; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                const bool margin = x < 44 || (x >= w - 44 && x < w - 13);
+                if (margin) {
+                    ASSERT_EQ(p.at(x, y), BG) << x << ',' << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(PageViewTest, EmptyPageAndLayoutOnDemand) {

@@ -225,6 +225,24 @@ TEST(FetchPage, OutsideTextNeverReachesCurlAsAnOptionOrAPattern) {
     EXPECT_EQ(calls[3].back(), "https://[::1]:8080/p%5B1-2%5D");  // the IPv6 host keeps its brackets
 }
 
+TEST(FetchPage, NoPageHoldsMoreThanTheBlockBound) {
+    // A front page answer with far more hits than the page holds, in the service's own shape.
+    std::string hits;
+    for (int i = 0; i < 6000; ++i) {
+        if (i > 0) hits += ',';
+        hits += R"({"title":"Story )" + std::to_string(i + 1) +
+                R"(","url":"https://example.com/)" + std::to_string(i + 1) +
+                R"(","author":"pg","points":3,"num_comments":1,"objectID":")" + std::to_string(i + 1) + R"("})";
+    }
+    FakeCurl curl;
+    curl.respond_containing("hn.algolia.com", R"({"hits":[)" + hits + R"(],"nbHits":6000,"page":0})");
+    const Page page = fetch_page("https://news.ycombinator.com/");
+    ASSERT_GT(page.blocks.size(), 4u);
+    EXPECT_LE(page.blocks.size(), MAX_PAGE_BLOCKS);
+    EXPECT_EQ(page.blocks[2].text, "1. Story 1");  // the first entries are the ones kept
+    EXPECT_EQ(page.blocks[2].link, "https://example.com/1");
+}
+
 TEST(ErrorPage, EightBlocksAroundTheAddress) {
     for (const std::string url : {"http://x.vn/a b", ""}) {
         const Page page = error_page(url);

@@ -241,6 +241,15 @@ TEST(BodyText, StopsUnpackingAtTheLimitOnACharacterBoundary) {
     std::string whole(limit - 3, 'a');
     whole += "ệ";
     EXPECT_TRUE(body_text(whole) == whole);
+
+    // Noise gains two bytes for every byte it replaces; the text stays within the limit.
+    std::string noise(limit, '\xFF');
+    for (std::size_t i = 0; i < noise.size(); i += 3) noise[i] = 'n';
+    const std::string repaired = body_text(noise);
+    EXPECT_LE(repaired.size(), limit);
+    EXPECT_GT(repaired.size(), limit - 3);
+    EXPECT_TRUE(repaired.starts_with("n\xEF\xBF\xBD\xEF\xBF\xBDn"));
+    EXPECT_TRUE(is_valid_utf8(repaired));
 }
 
 TEST(FormatFileSize, Thresholds) {

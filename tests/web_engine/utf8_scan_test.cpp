@@ -63,7 +63,12 @@ TEST(Utf8Scan, AgreesOnPagesOfMixedText) {
             text += pick < PIECES.size() ? PIECES[pick] : std::string((state >> 8) % 23, 'q');
         }
         EXPECT_EQ(valid_utf8_prefix(text), prefix_one_at_a_time(text));
-        EXPECT_EQ(to_valid_utf8(text), valid_one_at_a_time(text));
+        const std::string whole = valid_one_at_a_time(text);
+        EXPECT_EQ(to_valid_utf8(text), whole);
+        // A bounded repair is the whole one cut at the last character that fits.
+        for (std::size_t max = 0; max <= whole.size() + 1; max += 1 + max / 8) {
+            EXPECT_EQ(to_valid_utf8(text, max), whole.substr(0, floor_char_boundary(whole, max))) << max;
+        }
     }
 }
 

@@ -54,7 +54,7 @@ std::string cut_valid_utf8(std::string bytes) {
         }
     }
     if (is_valid_utf8(bytes)) return bytes;
-    return to_valid_utf8(bytes);
+    return to_valid_utf8(bytes, MAX_CAPTURED_BYTES);
 }
 
 bool is_gzip(std::string_view raw) {

@@ -1,5 +1,6 @@
 #include "web_engine/text/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -86,22 +87,33 @@ std::size_t valid_utf8_prefix(std::string_view s) {
 
 bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
 
-std::string to_valid_utf8(std::string_view s) {
+std::string to_valid_utf8(std::string_view s, std::size_t max_bytes) {
+    constexpr std::string_view REPLACEMENT_UTF8 = "\xEF\xBF\xBD";
     std::size_t valid = valid_utf8_prefix(s);
-    if (valid == s.size()) return std::string(s);
+    if (valid == s.size() && s.size() <= max_bytes) return std::string(s);
     std::string out;
-    out.reserve(s.size() + 8);
-    while (true) {
-        out.append(s.substr(0, valid));
-        s.remove_prefix(valid);
-        if (s.empty()) return out;
+    out.reserve(std::min(max_bytes, s.size() + 8));
+    // Valid runs are copied whole; each ill-formed sequence between them becomes one U+FFFD.
+    std::size_t run = 0;
+    std::size_t i = valid;
+    while (i < s.size()) {
         char32_t cp = 0;
         std::size_t bad = 1;
-        decode_at(s, 0, cp, bad);
-        append_utf8(out, REPLACEMENT);
-        s.remove_prefix(bad);
-        valid = valid_utf8_prefix(s);
+        const std::size_t len = decode_at(s, i, cp, bad);
+        if (len != 0) {
+            i = skip_ascii(s, i + len);
+            continue;
+        }
+        if (out.size() + (i - run) + REPLACEMENT_UTF8.size() > max_bytes) break;
+        out.append(s.substr(run, i - run));
+        out.append(REPLACEMENT_UTF8);
+        i += bad;
+        run = i;
+        i = skip_ascii(s, i);
     }
+    const std::string_view rest = s.substr(run, i - run);
+    out.append(rest.substr(0, floor_char_boundary(rest, std::min(rest.size(), max_bytes - out.size()))));
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t c) {

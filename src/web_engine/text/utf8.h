@@ -21,8 +21,9 @@ char32_t next_code_point(std::string_view s, std::size_t& i);
 std::size_t valid_utf8_prefix(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 
-// Replaces every invalid sequence with U+FFFD.
-std::string to_valid_utf8(std::string_view s);
+// Replaces every invalid sequence with U+FFFD. The result stops, on a character boundary, before
+// it would pass max_bytes (a replacement is three bytes, so noise would otherwise triple).
+std::string to_valid_utf8(std::string_view s, std::size_t max_bytes = std::string_view::npos);
 
 void append_utf8(std::string& out, char32_t c);
 
