@@ -17,6 +17,7 @@
 #include "main/home_content.h"
 #include "main/input_reader.h"
 #include "main/input_state.h"
+#include "main/install/update_install.h"
 #include "main/memory_policy.h"
 #include "main/options.h"
 #include "main/screenshot.h"
@@ -143,6 +144,8 @@ int run_program(const std::vector<std::string>& args, const BuildConfig& config)
         return 0;
     }
     const Options options = parse_options(args);
+    // Before anything is drawn: an update cut off by a kill or a power cut is settled first.
+    recover_install(APP_DIR);
     Framebuffer fb = set_up_framebuffer(config);
     run_on_screen(options, config, fb);
     close_framebuffer(fb);  // already closed by a screenshot run; closing again does nothing

@@ -1,4 +1,4 @@
-#include "main/update_install.h"
+#include "main/install/update_install.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "main/files.h"
-#include "main/update_install.h"
+#include "main/install/update_install.h"
 #include "main/workers/update_workers.h"
 #include "web_engine/curl_process.h"
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "main/zip_records.h"
+#include "main/install/zip_records.h"
 
 using namespace zip_format;
 

@@ -1,4 +1,4 @@
-#include "main/zip_archive.h"
+#include "main/install/zip_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "main/zip_records.h"
+#include "main/install/zip_records.h"
 #include "web_engine/text/utf8.h"
 
 using namespace zip_format;
