@@ -10,8 +10,8 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "nimbra-test-XXXXXX").string();
+TempDir::TempDir(const std::string& base) {
+    std::string tmpl = ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "nimbra-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }

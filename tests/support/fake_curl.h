@@ -40,7 +40,8 @@ private:
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {
 public:
-    TempDir();
+    // Under `base` when given (a RAM folder for tests that sync a lot), else the system's temp folder.
+    explicit TempDir(const std::string& base = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

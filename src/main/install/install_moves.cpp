@@ -133,9 +133,19 @@ InstallError roll_back(const InstallArea& area, const InstallJournal& journal) {
     return std::nullopt;
 }
 
-void sync_card(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    syncfs(fd);
-    close(fd);
+void sync_folders(const InstallArea& area, const InstallJournal& journal, bool staged) {
+    std::set<std::string> folders = {area.staging, area.app_dir};
+    for (const JournalFile& file : journal.files) {
+        folders.insert(parent_folder(staged ? area.fresh(file.path) : area.target(file.path)));
+        if (!staged && file.had_old) folders.insert(parent_folder(area.kept(file.path)));
+    }
+    for (const std::string& folder : journal.new_folders) {
+        folders.insert(parent_folder(staged ? area.fresh(folder) : area.target(folder)));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fsync(fd);
+        close(fd);
+    }
 }

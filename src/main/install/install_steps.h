@@ -48,5 +48,7 @@ InstallError move_in(const InstallArea& area, const InstallJournal& journal);
 // run again after a cut. Returns the failure text when a file could not be put back.
 InstallError roll_back(const InstallArea& area, const InstallJournal& journal);
 
-// Flushes the card's pending writes, so what a state change records has already happened.
-void sync_card(const std::string& folder);
+// Syncs the folders the journal's files sit in: those of the staging area (`staged`) or those of
+// the app folder and of the kept old files, so what a state change records has already happened.
+// (Only these folders: the whole card's pending writes can be far more.)
+void sync_folders(const InstallArea& area, const InstallJournal& journal, bool staged);

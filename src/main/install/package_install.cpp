@@ -24,8 +24,8 @@ void remove_staging(const InstallArea& area) {
     remove_tree(area.staging);
 }
 
-void finish(const InstallArea& area) {
-    sync_card(area.app_dir);
+void finish(const InstallArea& area, const InstallJournal& journal) {
+    sync_folders(area, journal, false);
     if (area.step() == 0) set_journal_state(area.journal(), JournalState::Complete);
     if (area.step() == 0) remove_staging(area);
 }
@@ -35,13 +35,13 @@ void finish(const InstallArea& area) {
 InstallError undo(const InstallArea& area, const InstallJournal& journal) {
     set_journal_state(area.journal(), JournalState::RollingBack);
     if (auto error = roll_back(area, journal)) return error;
-    sync_card(area.app_dir);
+    sync_folders(area, journal, false);
     remove_staging(area);
     return std::nullopt;
 }
 
 InstallError write_journal_step(const InstallArea& area, const InstallJournal& journal) {
-    sync_card(area.staging);  // the staged files are on the card before the journal names them
+    sync_folders(area, journal, true);  // the staged files are on the card before the journal names them
     int error = area.step();
     if (error == 0) error = write_journal(area.journal(), journal);
     if (error == 0) return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<std::string> extract_package(const std::string& package, const std
         undo(area, journal);
         return move_error;
     }
-    finish(area);
+    finish(area, journal);
     return std::nullopt;
 }
 
@@ -94,7 +94,7 @@ void recover_install(const std::string& app_dir, const InstallSeam& seam) {
     }
     if (journal->state == JournalState::Complete ||
         (journal->state == JournalState::MovingIn && !move_in(area, journal->journal))) {
-        finish(area);
+        finish(area, journal->journal);
         std::fprintf(stderr, "[Updater] Finished an interrupted update: the new version is installed\n");
         return;
     }

@@ -9,34 +9,13 @@
 #include <vector>
 
 #include "main/workers/update_workers.h"
+#include "file_tree.h"
 #include "support/fake_curl.h"
 #include "zip_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every path under a folder with its kind, permission bits and content.
-struct Node {
-    char kind;  // 'd' folder, 'f' file, 'l' link
-    unsigned mode;
-    std::string content;
-    bool operator==(const Node&) const = default;
-};
-using Tree = std::map<std::string, Node>;
-
-Tree tree_of(const std::string& folder) {
-    Tree tree;
-    if (!fs::exists(folder)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat st;
-        lstat(entry.path().c_str(), &st);
-        const char kind = S_ISLNK(st.st_mode) ? 'l' : S_ISDIR(st.st_mode) ? 'd' : 'f';
-        tree[fs::relative(entry.path(), folder).string()] =
-            Node{kind, static_cast<unsigned>(st.st_mode & 07777), kind == 'f' ? read_file(entry.path()) : ""};
-    }
-    return tree;
-}
 
 class UpdateInstall : public testing::Test {
 protected:
@@ -95,13 +74,12 @@ TEST_F(UpdateInstall, EntriesModesAndSkippedNames) {
         {.name = "/tmp/absolute.txt", .data = "x"},
         {.name = std::string("nul\0.txt", 8), .data = "x"},
         {.name = "x/..", .data = "the app folder itself"},
-        {.name = "res", .data = "would replace a folder"},
         {.name = "res/font.ttf", .data = "new font", .deflate = true},
     };
     ASSERT_EQ(extract(build_zip(items)), std::nullopt);
 
     Tree expected = before;
-    expected["bin/nimbra"] = {'f', 0644, "new binary"};
+    expected["bin/nimbra"] = {'f', 0755, "new binary"};  // the console starts it: runnable once in place
     expected["bin/helper"] = {'f', 0755, "setuid helper"};
     expected["launch.sh"] = {'f', 0755, "#!/bin/sh\nnew launch\n"};
     expected["scripts"] = {'d', 0755, ""};
@@ -169,6 +147,8 @@ TEST_F(UpdateInstall, FailuresLeaveTheInstalledProgramAlone) {
         {"file where a folder is needed", with({.name = "config.json/x", .data = "x"}),
          "Lỗi tạo tệp " + app + "/config.json/x: Not a directory (os error 20)"},
         {"folder where a file is", with({.name = "launch.sh/"}), "Lỗi tạo thư mục: Not a directory (os error 20)"},
+        {"file where a folder is", with({.name = "res", .data = "would replace a folder"}),
+         "Lỗi tạo tệp " + app + "/res: Is a directory (os error 21)"},
         {"installed file where the package needs a folder", with({.name = "bin/nimbra/x", .data = "x"}),
          "Lỗi tạo tệp " + app + "/bin/nimbra/x: Not a directory (os error 20)"},
         {"a file of the package where it needs a folder",
