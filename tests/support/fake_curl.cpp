@@ -65,6 +65,7 @@ void FakeCurl::add(const Route& route) {
     if (route.sleep_seconds > 0) write_text(d / "sleep", std::to_string(route.sleep_seconds));
     if (route.contains) write_text(d / "contains", "1");
     if (!route.headers.empty()) write_text(d / "headers", route.headers);
+    if (!route.redirect_to.empty()) write_text(d / "redirect", route.redirect_to);
 }
 
 void FakeCurl::respond(const std::string& url, const std::string& body, int exit_code) {

@@ -7,12 +7,13 @@
 class FakeCurl {
 public:
     struct Route {
-        std::string url;
-        std::string body;
+        std::string url = {};
+        std::string body = {};
         int exit_code = 0;
         double sleep_seconds = 0;
         bool contains = false;          // match any URL containing `url`
-        std::string headers;            // answer to a header probe (-I); a 200 when empty
+        std::string headers = {};       // answer to a header probe (-I); a 200 when empty
+        std::string redirect_to = {};   // answers with a redirect to this address instead
     };
 
     FakeCurl();

@@ -219,18 +219,38 @@ protected:
     std::string log;
 };
 
-// The package is fetched with certificate checks on; every stage is reported; the binaries and
+// The package is fetched with certificate checks on and over https alone; every stage is reported; the binaries and
 // the launch script are made executable; the package is removed.
 TEST_F(UpdateInstallWorker, DownloadsInstallsAndReportsEachStage) {
     curl.respond(PACKAGE_URL, padded_package(50'000));
     EXPECT_EQ(install(), (Events{"15", "50", "75", "95", "100", "done 1.3.0"}));
     EXPECT_EQ(curl.calls(), (std::vector<std::vector<std::string>>{
-                                {"-sL", "--max-time", "180", "-o", package, PACKAGE_URL}}));
+                                {"-sL", "--max-time", "180", "--proto", "=https", "--proto-redir", "=https", "-o",
+                                 package, PACKAGE_URL}}));
     EXPECT_EQ(log, "[Updater] Starting download from: " + PACKAGE_URL + "\n[Updater] Extracting package into: " + app + "\n");
     EXPECT_EQ(read_file(app + "/bin/nimbra"), "new binary");
     EXPECT_EQ(fs::status(app + "/bin/nimbra").permissions(), fs::perms(0755));  // 0644 from the entry, then chmod +x
     EXPECT_EQ(fs::status(app + "/launch.sh").permissions(), fs::perms(0755));
     EXPECT_FALSE(fs::exists(package));
+}
+
+// Installed code comes over https alone: a plain http address, or a redirect to one, fails
+// before anything is written; a redirect to another https address is followed.
+TEST_F(UpdateInstallWorker, HttpsOnly) {
+    const std::string body = padded_package(60'000);
+    const std::string mirror = "http://mirror.example/p.zip";
+    curl.respond(mirror, body);
+    curl.respond("https://mirror.example/p.zip", body);
+    curl.add({.url = PACKAGE_URL + "?to=http", .redirect_to = mirror});
+    curl.add({.url = PACKAGE_URL + "?to=https", .redirect_to = "https://mirror.example/p.zip"});
+    const Events refused = {"15", "failed: Lỗi tải gói: exit code 1"};
+    for (const std::string& url : {mirror, PACKAGE_URL + "?to=http"}) {
+        EXPECT_EQ(install(url), refused) << url;
+        EXPECT_FALSE(fs::exists(package)) << url;
+        EXPECT_EQ(tree_of(app), before) << url;
+    }
+    EXPECT_EQ(install(PACKAGE_URL + "?to=https"), (Events{"15", "50", "75", "95", "100", "done 1.3.0"}));
+    EXPECT_EQ(read_file(app + "/bin/nimbra"), "new binary");
 }
 
 TEST_F(UpdateInstallWorker, DownloadFailures) {
