@@ -28,6 +28,7 @@
 #include "main/shell/worker_channels.h"
 #include "main/startup_actions.h"
 #include "main/workers/headline_worker.h"
+#include "main/workers/running_downloads.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/headlines.h"
 
@@ -102,6 +103,7 @@ void run_interactive(AppState& app, Canvas& canvas, Keyboard& keyboard, Receiver
     spawn_detached([sender = std::move(channels.headline_sender)]() mutable { headline_worker(std::move(sender)); });
     Shell shell = make_shell(app, canvas, keyboard, buttons, input, channels.loop);
     run_frame_loop(shell);
+    stop_downloads();  // no curl goes on writing a file nobody will finish or remove
 
     std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
     { WorkerChannels released = std::move(channels.loop); }
