@@ -13,8 +13,8 @@
 namespace {
 
 bool exists(const std::string& path) {
-    struct stat64 st;
-    return lstat64(path.c_str(), &st) == 0;
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 // What the console's launcher reads or runs, straight from the app folder.

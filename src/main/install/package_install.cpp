@@ -84,8 +84,8 @@ std::optional<std::string> extract_package(const std::string& package, const std
 
 void recover_install(const std::string& app_dir, const InstallSeam& seam) {
     const InstallArea area = install_area(app_dir, seam);
-    struct stat64 st;
-    if (lstat64(area.staging.c_str(), &st) != 0) return;
+    struct stat st;
+    if (lstat(area.staging.c_str(), &st) != 0) return;
     const auto journal = read_journal(area.journal());
     if (!journal) {
         remove_staging(area);

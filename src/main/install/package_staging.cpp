@@ -32,8 +32,8 @@ bool blocked_in_app(const std::string& app_dir, const std::string& path, bool it
     for (std::size_t end = path.find('/'); ; end = path.find('/', end + 1)) {
         if (end == std::string::npos && !itself_too) return false;
         const std::string at = folder_join(app_dir, path.substr(0, end));
-        struct stat64 st;
-        if (lstat64(at.c_str(), &st) == 0 && !is_folder(at)) return true;
+        struct stat st;
+        if (lstat(at.c_str(), &st) == 0 && !is_folder(at)) return true;
         if (end == std::string::npos) return false;
     }
 }
@@ -76,8 +76,8 @@ void set_permissions(int fd, const ZipEntry& entry, const std::string& path) {
         mode = 0755;
     }
     if (started_by_console(path)) {
-        struct stat64 st;
-        if (mode == 0 && fstat64(fd, &st) == 0) mode = st.st_mode & 0777;
+        struct stat st;
+        if (mode == 0 && fstat(fd, &st) == 0) mode = st.st_mode & 0777;
         mode |= (mode & 0444) >> 2;  // executable for whoever may read it
     }
     if (mode != 0) fchmod(fd, mode);
@@ -90,7 +90,7 @@ InstallError stage_file(Staging& s, const ZipEntry& entry, const std::string& pa
     const std::string staged = s.area.fresh(path);
     if (const int error = make_folders(parent_folder(staged))) return folder_error(error);
     unlink(staged.c_str());  // the same name twice: the later entry wins
-    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_LARGEFILE, 0666);
+    const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return "Lỗi tạo tệp " + out + ": " + os_error_text(errno);
     InstallError error = copy_entry_data(s.archive, fd);
     if (!error) set_permissions(fd, entry, path);

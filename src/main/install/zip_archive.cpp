@@ -13,9 +13,9 @@ using namespace zip_format;
 
 Result<ZipArchive> ZipArchive::open(const std::string& path) {
     auto state = std::make_unique<State>();
-    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
-    struct stat64 st;  // 64-bit sizes on 32-bit ARM too
-    if (state->fd < 0 || fstat64(state->fd, &st) != 0) return Result<ZipArchive>::fail(os_error_text(errno));
+    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (state->fd < 0 || fstat(state->fd, &st) != 0) return Result<ZipArchive>::fail(os_error_text(errno));
     state->file_size = static_cast<std::uint64_t>(st.st_size);
     const auto directory = state->find_directory();
     if (!directory) return Result<ZipArchive>::fail(directory.error);

@@ -73,9 +73,9 @@ std::string file_name_of(std::string_view path) {
 }
 
 std::string storage_base(std::string_view card) {
-    struct stat64 st;  // the plain call fails on 32-bit ARM for file systems with 64-bit inodes
+    struct stat st;
     const std::string path(card);
-    return stat64(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? path : std::string(".");
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? path : std::string(".");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "file_tree.h"
 #include "main/install/update_install.h"
 #include "support/fake_curl.h"
+#include "support/private_tmpfs.h"
 #include "zip_builder.h"
 
 namespace {
@@ -37,6 +41,30 @@ std::string package() {
         {.name = "tools/start.sh", .data = "deep script"},
         {.name = "readme.txt", .data = "new file"},
     });
+}
+
+// Writes a snapshot back; false when the card refuses any of it.
+bool write_tree(const std::string& folder, const Tree& tree) {
+    std::error_code ec;
+    if (!fs::create_directories(folder, ec) && ec) return false;
+    for (const auto& [path, node] : tree) {
+        const fs::path at = fs::path(folder) / path;
+        if (node.kind == 'd') {
+            if (!fs::create_directory(at, ec) && ec) return false;
+            continue;
+        }
+        std::ofstream out(at, std::ios::binary);
+        out << node.content;
+        out.close();
+        if (!out || chmod(at.c_str(), node.mode) != 0) return false;
+    }
+    return true;
+}
+
+// What the launch script in the folder prints, as the console would start it.
+std::string launch_output(const std::string& app, const std::string& out) {
+    const int status = std::system(("sh " + app + "/launch.sh >" + out + " 2>/dev/null").c_str());
+    return status == 0 ? read_file(out) : "launch failed";
 }
 
 class InstallRecovery : public testing::Test {
@@ -71,11 +99,27 @@ protected:
         return steps;
     }
 
-    // What the launch script prints, as the console would start it.
-    std::string launch_output() {
-        const std::string out = root.file("launch.out");
-        const int status = std::system(("sh " + app + "/launch.sh >" + out + " 2>/dev/null").c_str());
-        return status == 0 ? read_file(out) : "launch failed";
+    std::string launch_output() { return launch_output_of(app); }
+    std::string launch_output_of(const std::string& folder) { return ::launch_output(folder, root.file("launch.out")); }
+
+    // Installs into `app_dir` on a card that may fill up at any moment; what the card holds
+    // afterwards, once started again: "old" or "new", "no room" when the old program itself did
+    // not fit, or what went wrong.
+    std::string install_on_full_card(const std::string& app_dir) {
+        if (!write_tree(app_dir, old_tree)) return "no room";
+        std::freopen("/dev/null", "w", stderr);
+        const auto error = extract_package(zip, app_dir);
+        const Tree after = tree_of(app_dir);
+        const std::string state = after == old_tree ? "old" : after == new_tree ? "new" : "a mix of both";
+        if (error && (state != "old" || error->find("(os error 28)") == std::string::npos)) {
+            return "failed with \"" + *error + "\", leaving " + state;
+        }
+        if (!error && state != "new") return "done, leaving " + state;
+        recover_install(app_dir);
+        if (fs::exists(staging_folder(app_dir))) return "staging left after a start";
+        if (tree_of(app_dir) != after) return "the next start changed the settled folder";
+        if (launch_output_of(app_dir) != state + " version\n") return "the launch script does not start the " + state + " program";
+        return state;
     }
 
     // Settles the app folder as the next start would; returns its one log line.
@@ -162,6 +206,25 @@ TEST_F(InstallRecovery, RefusedAtEveryStep) {
         EXPECT_NE(launch_output(), "launch failed") << at;
         install_old();
     }
+}
+
+// A real card that fills up: a tmpfs with too few blocks or inodes, from too small for the old
+// program up to enough for both.
+TEST_F(InstallRecovery, CardThatFillsUp) {
+    const std::string card = root.file("card");
+    fs::create_directories(card);
+    std::vector<std::string> limits;
+    for (int inodes = 8; inodes <= 40; ++inodes) limits.push_back("nr_inodes=" + std::to_string(inodes));
+    for (int pages = 4; pages <= 40; ++pages) limits.push_back("size=" + std::to_string(pages * 4) + "k");
+    std::set<std::string> outcomes;
+    for (const std::string& limit : limits) {
+        const auto report = in_private_tmpfs(card, limit, [&] { return install_on_full_card(card + "/Apps/nimbra"); });
+        if (!report) GTEST_SKIP() << "no private user and mount namespace here (unshare or mount refused)";
+        EXPECT_TRUE(*report == "old" || *report == "new" || *report == "no room") << limit << ": " << *report;
+        outcomes.insert(*report);
+    }
+    // The limits reach every phase: refused before the old program fit, during the install, and not at all.
+    EXPECT_EQ(outcomes, (std::set<std::string>{"no room", "old", "new"}));
 }
 
 // The order of the moves: every other file is in before the entry points the console starts.
