@@ -83,9 +83,9 @@ std::optional<std::string> extract_package(const std::string& package, const std
 }
 
 void recover_install(const std::string& app_dir, const InstallSeam& seam) {
-    const InstallArea area = install_area(app_dir, seam);
     struct stat st;
-    if (lstat(area.staging.c_str(), &st) != 0) return;
+    if (lstat(staging_folder(app_dir).c_str(), &st) != 0) return;
+    const InstallArea area = install_area(app_dir, seam);
     const auto journal = read_journal(area.journal());
     if (!journal) {
         remove_staging(area);
