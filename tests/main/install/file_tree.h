@@ -2,7 +2,9 @@
 // Snapshots of a folder tree, to compare an app folder with what it must be.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -30,3 +32,29 @@ inline Tree tree_of(const std::string& folder) {
     }
     return tree;
 }
+
+// Writes a snapshot back; false when the card refuses any of it.
+inline bool write_tree(const std::string& folder, const Tree& tree) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::create_directories(folder, ec) && ec) return false;
+    for (const auto& [path, node] : tree) {
+        const fs::path at = fs::path(folder) / path;
+        if (node.kind == 'd') {
+            if (!fs::create_directory(at, ec) && ec) return false;
+            continue;
+        }
+        std::ofstream out(at, std::ios::binary);
+        out << node.content;
+        out.close();
+        if (!out || chmod(at.c_str(), node.mode) != 0) return false;
+    }
+    return true;
+}
+
+// What the launch script in the folder prints, as the console would start it.
+inline std::string launch_output(const std::string& app, const std::string& out) {
+    const int status = std::system(("sh " + app + "/launch.sh >" + out + " 2>/dev/null").c_str());
+    return status == 0 ? read_file(out) : "launch failed";
+}
+

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <filesystem>
 #include <string>
@@ -41,30 +40,6 @@ std::string package() {
         {.name = "tools/start.sh", .data = "deep script"},
         {.name = "readme.txt", .data = "new file"},
     });
-}
-
-// Writes a snapshot back; false when the card refuses any of it.
-bool write_tree(const std::string& folder, const Tree& tree) {
-    std::error_code ec;
-    if (!fs::create_directories(folder, ec) && ec) return false;
-    for (const auto& [path, node] : tree) {
-        const fs::path at = fs::path(folder) / path;
-        if (node.kind == 'd') {
-            if (!fs::create_directory(at, ec) && ec) return false;
-            continue;
-        }
-        std::ofstream out(at, std::ios::binary);
-        out << node.content;
-        out.close();
-        if (!out || chmod(at.c_str(), node.mode) != 0) return false;
-    }
-    return true;
-}
-
-// What the launch script in the folder prints, as the console would start it.
-std::string launch_output(const std::string& app, const std::string& out) {
-    const int status = std::system(("sh " + app + "/launch.sh >" + out + " 2>/dev/null").c_str());
-    return status == 0 ? read_file(out) : "launch failed";
 }
 
 class InstallRecovery : public testing::Test {
