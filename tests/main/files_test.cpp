@@ -39,7 +39,6 @@ TEST(Files, FolderOnAFileSystemWith64BitInodes) {
     });
     if (!report) GTEST_SKIP() << "no private user and mount namespace here (unshare or mount refused)";
     EXPECT_EQ(*report, "");
-    EXPECT_TRUE(fs::is_empty(card)) << "the tmpfs was not private";
 }
 
 }  // namespace

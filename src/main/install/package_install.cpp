@@ -66,6 +66,10 @@ std::optional<std::string> extract_package(const std::string& package, const std
 
     recover_install(app_dir, seam);  // an earlier install cut off before this program restarted
     const InstallArea area = install_area(app_dir, seam);
+    struct stat st;
+    // Still there: an earlier install could not be undone, and its kept files must not be mixed
+    // with a new one's.
+    if (lstat(area.staging.c_str(), &st) == 0) return "Lỗi tạo thư mục: " + os_error_text(EEXIST);
     std::vector<StagedEntry> staged;
     InstallError error = stage_package(*archive, area, staged);
     const InstallJournal journal = error ? InstallJournal{} : plan_install(area, staged);

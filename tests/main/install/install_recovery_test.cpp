@@ -222,6 +222,31 @@ TEST_F(InstallRecovery, EntryPointsMoveLast) {
     }
 }
 
+// An install whose undoing failed too (the card refused every step from some point on) is not
+// mixed with the next one: that one fails until a start has undone the first.
+TEST_F(InstallRecovery, AnInstallLeftHalfUndoneBlocksTheNext) {
+    const std::size_t steps = count_steps();
+    std::size_t left_half_undone = 0;
+    for (std::size_t from = 1; from <= steps; ++from) {
+        std::size_t step = 0;
+        testing::internal::CaptureStderr();
+        const auto error = extract_package(zip, app, [&] { return ++step >= from ? EIO : 0; });
+        if (error && fs::exists(staging_folder(app))) {
+            ++left_half_undone;
+            EXPECT_EQ(extract_package(zip, app, [] { return EIO; }), "Lỗi tạo thư mục: File exists (os error 17)");
+        }
+        testing::internal::GetCapturedStderr();
+        const std::string at = "refused from step " + std::to_string(from);
+        if (fs::exists(staging_folder(app))) {
+            expect_settled(start_again(), at);
+        } else {
+            EXPECT_EQ(tree_of(app), error ? old_tree : new_tree) << at;
+        }
+        install_old();
+    }
+    EXPECT_GT(left_half_undone, 0u);
+}
+
 // A staging folder whose journal is missing, cut short or garbled never reached the app folder.
 TEST_F(InstallRecovery, StagingWithoutUsableJournalIsRemoved) {
     const std::string staging = staging_folder(app);
