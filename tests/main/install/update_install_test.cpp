@@ -11,6 +11,7 @@
 #include "main/workers/update_workers.h"
 #include "file_tree.h"
 #include "support/fake_curl.h"
+#include "support/http_server.h"
 #include "zip_builder.h"
 
 namespace {
@@ -286,6 +287,29 @@ TEST_F(UpdateInstallWorker, DownloadFailures) {
     curl.make_missing();
     EXPECT_EQ(install(), (Events{"15", "failed: Lỗi kết nối tải: No such file or directory (os error 2)"}));
     EXPECT_EQ(tree_of(app), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The real curl with the installer's arguments: it knows the https-only options, and refuses a
+// plain http address without fetching it, although a server there would answer with a package.
+TEST(UpdateInstallWithRealCurl, PlainHttpIsRefused) {
+    TempDir site, card;
+    site.write("p.zip", build_zip({{.name = "launch.sh", .data = std::string(60'000, '#')}}));
+    LocalHttpServer server{site.path()};
+    ASSERT_TRUE(server.running());
+    const InstallPaths paths{card.file("Apps/nimbra"), card.file("update.zip")};
+    auto [sender, receiver] = make_channel<UpdateEvent>();
+    testing::internal::CaptureStderr();
+    install_update(server.url("/p.zip"), "1.3.0", sender, paths);
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> events;
+    while (auto event = receiver.try_recv()) events.push_back(describe(*event));
+    EXPECT_EQ(events, (std::vector<std::string>{"15", "failed: Lỗi tải gói: exit code 1"}));
+    EXPECT_FALSE(fs::exists(paths.package));
+    EXPECT_FALSE(fs::exists(paths.app_dir));
 }
 
 }  // namespace
