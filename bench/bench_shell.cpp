@@ -29,19 +29,6 @@ namespace {
 constexpr std::size_t W = 1024;
 constexpr std::size_t H = 768;
 
-// Nanoseconds of one memcpy of `bytes`, averaged.
-double memcpy_ns(std::size_t bytes) {
-    std::vector<char> a(bytes), b(bytes, 1);
-    constexpr int rounds = 50;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        std::memcpy(a.data(), b.data(), bytes);
-        benchmark::DoNotOptimize(a.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
-
 struct Rig {
     Framebuffer fb;
     Canvas canvas;

@@ -20,6 +20,19 @@ inline double memset_nanoseconds(std::vector<std::uint32_t>& pixels) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+// Nanoseconds of one memcpy of `bytes`, averaged.
+inline double memcpy_ns(std::size_t bytes) {
+    std::vector<char> a(bytes), b(bytes, 1);
+    constexpr int rounds = 50;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        std::memcpy(a.data(), b.data(), bytes);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
 // Adds memset_us and x_memset (the measured time per iteration over one memset) to the report.
 inline void report_against_memset(benchmark::State& state, double per_iteration_ns, double memset_ns) {
     state.counters["memset_us"] = memset_ns / 1000.0;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "main/zip_archive.h"
+#include "main/install/zip_archive.h"
 
 namespace {
 

@@ -23,11 +23,9 @@ std::string parent_folder(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
-// The 64-bit calls throughout: on 32-bit ARM the plain ones fail on files beyond 2 GB and on
-// file systems with 64-bit inode numbers.
 bool is_folder(const std::string& path) {
-    struct stat64 st;
-    return stat64(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int make_folders(const std::string& path) {
@@ -45,14 +43,14 @@ int make_folders(const std::string& path) {
 }
 
 std::optional<std::uint64_t> file_size(const std::string& path) {
-    struct stat64 st;
-    if (stat64(path.c_str(), &st) != 0) return std::nullopt;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 namespace {
 
-int remove_one(const char* path, const struct stat64*, int, struct FTW*) {
+int remove_one(const char* path, const struct stat*, int, struct FTW*) {
     remove(path);
     return 0;
 }
@@ -60,14 +58,14 @@ int remove_one(const char* path, const struct stat64*, int, struct FTW*) {
 }  // namespace
 
 void remove_tree(const std::string& path) {
-    nftw64(path.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+    nftw(path.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::optional<std::vector<std::string>> folder_entries(const std::string& path) {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<std::string> names;
-    while (const dirent64* entry = readdir64(dir)) {
+    while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }

@@ -17,6 +17,7 @@
 #include "main/home_content.h"
 #include "main/input_reader.h"
 #include "main/input_state.h"
+#include "main/install/update_install.h"
 #include "main/memory_policy.h"
 #include "main/options.h"
 #include "main/screenshot.h"
@@ -27,6 +28,7 @@
 #include "main/shell/worker_channels.h"
 #include "main/startup_actions.h"
 #include "main/workers/headline_worker.h"
+#include "main/workers/running_downloads.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/headlines.h"
 
@@ -101,6 +103,7 @@ void run_interactive(AppState& app, Canvas& canvas, Keyboard& keyboard, Receiver
     spawn_detached([sender = std::move(channels.headline_sender)]() mutable { headline_worker(std::move(sender)); });
     Shell shell = make_shell(app, canvas, keyboard, buttons, input, channels.loop);
     run_frame_loop(shell);
+    stop_downloads();  // no curl goes on writing a file nobody will finish or remove
 
     std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
     { WorkerChannels released = std::move(channels.loop); }
@@ -143,6 +146,8 @@ int run_program(const std::vector<std::string>& args, const BuildConfig& config)
         return 0;
     }
     const Options options = parse_options(args);
+    // Before anything is drawn: an update cut off by a kill or a power cut is settled first.
+    recover_install(APP_DIR);
     Framebuffer fb = set_up_framebuffer(config);
     run_on_screen(options, config, fb);
     close_framebuffer(fb);  // already closed by a screenshot run; closing again does nothing

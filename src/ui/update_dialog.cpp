@@ -14,8 +14,8 @@ void draw_update_dialog(Canvas& canvas, AppState& app, std::int32_t w, std::int3
     const std::int32_t vx = x0 + 140;
     const std::string current = CURRENT_VERSION;
     const std::string version = info.is_newer
-                                    ? "v" + info.version + " (Mới)  ←  v" + current + " (Hiện tại)"
-                                    : "v" + current + " (Đã là phiên bản mới nhất)";
+                                    ? version_text(info.version) + " (Mới)  ←  " + version_text(current) + " (Hiện tại)"
+                                    : version_text(current) + " (Đã là phiên bản mới nhất)";
     draw_dialog_row(canvas, x0, vx, y0 + 64, "Phiên bản:", version, 15.0f,
                     info.is_newer ? Palette::GREEN_TEXT : Palette::ACCENT);
     draw_dialog_row(canvas, x0, vx, y0 + 96, "Dung lượng:", info.size, 14.0f, Palette::TEXT);

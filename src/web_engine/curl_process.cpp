@@ -108,6 +108,7 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
     // Past the limit the child's answer is of no use: stop it rather than read on.
     if (full) kill(*pid, SIGKILL);
     close(fds[0]);
+    run.cut_short = full;
     run.status = wait_for(*pid);
     return Result<CapturedRun>::ok(std::move(run));
 }

@@ -9,6 +9,10 @@
 #include "web_engine/result.h"
 
 // Desktop browser identity sent with most requests.
+// curl options that allow https alone, for the request and for every redirect: for what gets
+// installed as the program's own code.
+inline constexpr const char* HTTPS_ONLY[] = {"--proto", "=https", "--proto-redir", "=https"};
+
 inline constexpr const char* BROWSER_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/124.0.0.0 Safari/537.36";
@@ -22,6 +26,7 @@ inline constexpr std::size_t MAX_CAPTURED_BYTES = 16u << 20;
 struct CapturedRun {
     std::string output;
     int status = -1;
+    bool cut_short = false;  // the answer reached MAX_CAPTURED_BYTES and the rest was not read
     bool succeeded() const { return status == 0; }
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/workers/download_worker.h"
+#include "main/workers/running_downloads.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 
@@ -46,6 +47,12 @@ std::vector<std::string> tree(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::uint64_t file_size_or_zero(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
 }
 
 std::string random_bytes(std::size_t size) {
@@ -124,6 +131,37 @@ TEST_F(DownloadEndToEnd, NoLengthIntoAMissingFolder) {
     EXPECT_EQ(d.progress.back().received, 9u);
     EXPECT_EQ(read_file(dest), "small rom");
     EXPECT_EQ(tree(card.path()), (std::vector<std::string>{"Roms", "Roms/GBA", "Roms/GBA/small.gba"}));
+}
+
+// Leaving the program during a download: its curl stops and its partial file goes.
+TEST_F(DownloadEndToEnd, LeavingStopsTheDownload) {
+    const std::string dest = card.file("Downloads/game.zip");
+    Download d;
+    std::thread worker([&] { d = run_download(dest, server.url("/slow/game.zip"), 9); });
+    const std::string partial = partial_path(dest, 9);
+    for (int i = 0; i < 400 && file_size_or_zero(partial) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(file_size_or_zero(partial), 0u) << "the download never started";
+    stop_downloads();
+    EXPECT_FALSE(fs::exists(partial));
+    worker.join();
+    EXPECT_EQ(d.finished, (DownloadFinished{dest, "Quá trình tải thất bại hoặc bị gián đoạn", 9, false}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a curl still running would write on
+    EXPECT_EQ(tree(card.path()), std::vector<std::string>{"Downloads"});
+}
+
+// Partial files a killed run left in the folder go when the next download there starts; files
+// that only look similar stay.
+TEST_F(DownloadEndToEnd, StalePartialFilesAreRemoved) {
+    for (const char* name : {"Roms/old.gba.3.qxpart", "Roms/x.1234567890123.qxpart", "Roms/keep.qxpart",
+                             "Roms/.qxpart", "Roms/a.b.qxpart", "Roms/save.sav"}) {
+        card.write(name, "left over");
+    }
+    const std::string dest = card.file("Roms/small.gba");
+    EXPECT_EQ(run_download(dest, server.url("/small.gba"), 5).finished, (DownloadFinished{dest, std::nullopt, 5, true}));
+    EXPECT_EQ(tree(card.path()), (std::vector<std::string>{"Roms", "Roms/.qxpart", "Roms/a.b.qxpart", "Roms/keep.qxpart",
+                                                           "Roms/save.sav", "Roms/small.gba"}));
 }
 
 }  // namespace

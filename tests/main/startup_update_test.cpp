@@ -74,7 +74,8 @@ TEST(StartupUpdate, CheckUpdateOpensTheUpdateDialogOnTheFirstFrame) {
         "downloadUrl":"https://cdn.example/nimbra-1.3.0.zip","tagline":"Đọc báo nhanh hơn, tải ROM ổn định hơn"}]})");
     const Shot shot = screenshot(dir, {"--check-update"});
     EXPECT_EQ(curl.calls(), (std::vector<std::vector<std::string>>{
-                                {"-sL", "--max-time", "8", "-A", "Nimbra-Handheld-Updater", CATALOGUE_URL}}));
+                                {"-sL", "--max-time", "8", "-A", "Nimbra-Handheld-Updater", "--proto", "=https", "--proto-redir", "=https",
+           CATALOGUE_URL}}));
     EXPECT_NE(shot.run.err.find("[Updater] Remote version: 1.3.0, Current version: 1.2.0, IsNewer: true\n"),
               std::string::npos)
         << shot.run.err;

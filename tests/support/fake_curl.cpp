@@ -10,8 +10,8 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "nimbra-test-XXXXXX").string();
+TempDir::TempDir(const std::string& base) {
+    std::string tmpl = ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "nimbra-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
@@ -65,6 +65,7 @@ void FakeCurl::add(const Route& route) {
     if (route.sleep_seconds > 0) write_text(d / "sleep", std::to_string(route.sleep_seconds));
     if (route.contains) write_text(d / "contains", "1");
     if (!route.headers.empty()) write_text(d / "headers", route.headers);
+    if (!route.redirect_to.empty()) write_text(d / "redirect", route.redirect_to);
 }
 
 void FakeCurl::respond(const std::string& url, const std::string& body, int exit_code) {

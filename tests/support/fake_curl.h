@@ -7,12 +7,13 @@
 class FakeCurl {
 public:
     struct Route {
-        std::string url;
-        std::string body;
+        std::string url = {};
+        std::string body = {};
         int exit_code = 0;
         double sleep_seconds = 0;
         bool contains = false;          // match any URL containing `url`
-        std::string headers;            // answer to a header probe (-I); a 200 when empty
+        std::string headers = {};       // answer to a header probe (-I); a 200 when empty
+        std::string redirect_to = {};   // answers with a redirect to this address instead
     };
 
     FakeCurl();
@@ -40,7 +41,8 @@ private:
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {
 public:
-    TempDir();
+    // Under `base` when given (a RAM folder for tests that sync a lot), else the system's temp folder.
+    explicit TempDir(const std::string& base = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

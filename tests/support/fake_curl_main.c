@@ -16,13 +16,16 @@
 
 static const char *const value_options[] = {
     "-m", "--max-time", "-A", "--user-agent", "-H", "--header", "-o", "--output",
-    "--max-filesize", "--data-urlencode", "--data-raw", "-d", "--data", "-e", "--referer", NULL};
+    "--max-filesize", "--data-urlencode", "--data-raw", "-d", "--data", "-e", "--referer", "--proto", "--proto-redir",
+    NULL};
 
 struct request {
     const char *url;    /* first argument that is not an option */
     const char *output; /* where -o / --output sends the body (see parse) */
     int wants_output;   /* -o or --output given */
     int head;           /* -I, --head, or a short cluster holding I */
+    int https_only;     /* --proto =https */
+    int https_redirects_only; /* --proto-redir =https */
 };
 
 struct buffer {
@@ -112,7 +115,7 @@ static const char to_stdout[] = "-";
 /* Later options win, as with repeated options to curl. An empty -o value gives way to
  * --output; with no usable name left the run fails. */
 static struct request parse(int argc, char **argv) {
-    struct request r = {"", NULL, 0, 0};
+    struct request r = {"", NULL, 0, 0, 0, 0};
     const char *short_output = NULL, *long_output = NULL;
     int have_url = 0;
     for (int i = 1; i < argc; ++i) {
@@ -121,6 +124,8 @@ static struct request parse(int argc, char **argv) {
         if (is_value_option(a) && i + 1 < argc) value = argv[++i];
         if (strcmp(a, "-o") == 0) short_output = value ? value : to_stdout;
         else if (strcmp(a, "--output") == 0) long_output = value ? value : to_stdout;
+        else if (strcmp(a, "--proto") == 0) r.https_only = value && strcmp(value, "=https") == 0;
+        else if (strcmp(a, "--proto-redir") == 0) r.https_redirects_only = value && strcmp(value, "=https") == 0;
         if (value) continue;
         if (a[0] != '-') {
             if (!have_url) r.url = a;
@@ -230,7 +235,17 @@ int main(int argc, char **argv) {
     }
     record_call(root, argc, argv);
     const struct request req = parse(argc, argv);
+    /* curl's "unsupported protocol": nothing is fetched and nothing written. */
+    if (req.https_only && strncmp(req.url, "https://", 8) != 0) return 1;
     char *route = find_route(root, req.url);
+    for (int hops = 0; route && hops < 8; ++hops) {
+        char *to = read_in(route, "redirect", NULL);
+        if (!to) break;
+        free(route);
+        if (req.https_redirects_only && strncmp(to, "https://", 8) != 0) return 1;
+        route = find_route(root, to);
+        free(to);
+    }
     if (!route) return int_in(root, "default_exit", 6);
     pause_for(route);
     size_t body_len = 0;

@@ -59,8 +59,8 @@ TEST(UpdateCheck, EntryMembersAndTheirDefaults) {
         {"members of other types",
          R"({"apps":[{"id":"nimbra","name":1,"version":[1,3],"size":{"mb":2},"downloadUrl":false,"description":7}]})",
          info("1.0.0", DEFAULT_NOTES, false)},
-        {"empty strings stay", R"({"apps":[{"id":"nimbra","name":"","version":"","size":"","downloadUrl":"","tagline":""}]})",
-         info("", "", false, "", "", "")},
+        {"empty strings stay", R"({"apps":[{"id":"nimbra","name":"","version":"","size":"","tagline":""}]})",
+         info("", "", false, "", "")},
         {"first matching entry only",
          R"({"apps":[1,"nimbra",{"id":"Nimbra","version":"9"},{"id":["nimbra"]},{"name":"x"},
              {"version":"2.0","id":"nimbra"},{"id":"nimbra","version":"3.0"}]})",
@@ -99,6 +99,11 @@ TEST(UpdateCheck, AnswersWithoutThisProgram) {
         {R"([{"apps":[{"id":"nimbra"}]}])", invalid},
         {R"({"apps":[{"id":"nimbra"}],"apps":null})", invalid},
         {"\"nimbra\"", invalid},
+        // Only https addresses are installed from.
+        {R"({"apps":[{"id":"nimbra","downloadUrl":"http://cdn.example/n.zip"}]})", invalid},
+        {R"({"apps":[{"id":"nimbra","downloadUrl":""}]})", invalid},
+        {R"({"apps":[{"id":"nimbra","downloadUrl":"ftp://cdn.example/n.zip"}]})", invalid},
+        {R"({"apps":[{"id":"nimbra","downloadUrl":" https://cdn.example/n.zip"}]})", invalid},
         {R"({"apps":[]})", missing},
         {R"({"apps":[{"id":"nimbra "},{"id":"NIMBRA"},[{"id":"nimbra"}]]})", missing},
     };
@@ -146,7 +151,7 @@ TEST(UpdateCheck, LargeAndDeepCatalogues) {
 }
 
 const std::vector<std::string> CATALOGUE_CALL = {"-sL", "--max-time", "8", "-A", "Nimbra-Handheld-Updater",
-                                                 CATALOGUE_URL};
+                                                 "--proto", "=https", "--proto-redir", "=https", CATALOGUE_URL};
 
 struct Checked {
     Result<UpdateInfo> result;
@@ -160,7 +165,7 @@ Checked check_logged() {
     return checked;
 }
 
-// The catalogue is fetched with certificate checks on: no "-k".
+// The catalogue is fetched with certificate checks on (no "-k") and over https alone.
 TEST(UpdateCheck, FetchesTheCatalogueWithCertificateChecks) {
     FakeCurl curl;
     curl.respond(CATALOGUE_URL, R"({"apps":[{"id":"nimbra","version":"v1.3.0","tagline":"Mới"}]})");
@@ -182,6 +187,8 @@ TEST(UpdateCheck, FailuresOfTheFetch) {
     } cases[] = {
         {"error exit with a body", R"({"apps":[{"id":"nimbra"}]})", 22, unreachable},
         {"empty answer", "", 0, unreachable},
+        {"answer past the 16 MB cap", std::string((16u << 20) + 1, ' '), 0,
+         "Dữ liệu danh mục ứng dụng quá lớn từ " + HOST},
     };
     for (const auto& c : cases) {
         FakeCurl curl;
@@ -195,6 +202,18 @@ TEST(UpdateCheck, FailuresOfTheFetch) {
     curl.make_missing();
     const Checked checked = check_logged();
     EXPECT_EQ(checked.result.error, "Không thể chạy curl: No such file or directory (os error 2)");
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue version that already carries its "v" is not given a second one.
+TEST(UpdateCheck, VersionAsShown) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.4.2", "v1.4.2"}, {"v1.4.2", "v1.4.2"}, {"vv1.3", "vv1.3"}, {"V1.3", "vV1.3"}, {"", "v"},
+    };
+    for (const auto& [version, shown] : cases) EXPECT_EQ(version_text(version), shown) << version;
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ void apply_update_event(AppState& app, UpdateEvent& event) {
         const std::string version = checked->info.version;
         app.update_info = std::move(checked->info);
         if (newer) {
-            show_toast(app, "Phát hiện bản mới v" + version + " từ Store!", TOAST_SUCCESS);
+            show_toast(app, "Phát hiện bản mới " + version_text(version) + " từ Store!", TOAST_SUCCESS);
         } else {
             show_toast(app, std::string("✓ Đã là bản mới nhất (v") + CURRENT_VERSION + ")", TOAST_INFO);
         }
@@ -69,7 +69,7 @@ void apply_update_event(AppState& app, UpdateEvent& event) {
     } else if (auto* done = std::get_if<UpdateDone>(&event)) {
         app.update_running = false;
         app.update_info.reset();
-        show_toast(app, "✓ Cập nhật thành công v" + done->version + "! Nhấn [MENU] để khởi động lại.", TOAST_SUCCESS);
+        show_toast(app, "✓ Cập nhật thành công " + version_text(done->version) + "! Nhấn [MENU] để khởi động lại.", TOAST_SUCCESS);
     } else if (auto* install_failed = std::get_if<UpdateFailed>(&event)) {
         app.update_running = false;
         show_toast(app, "✕ Lỗi cập nhật: " + install_failed->error, TOAST_ERROR);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "main/files.h"
+#include "main/workers/running_downloads.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/text/text_case.h"
 #include "web_engine/text/text_utils.h"
@@ -41,9 +42,20 @@ bool follow_transfer(ChildProcess& child, const std::string& partial, std::uint6
     for (;;) {
         std::this_thread::sleep_for(POLL_INTERVAL);
         sender.send(DownloadProgress{id, current_size(partial), total});
-        if (const auto status = poll_child(child)) return *status == 0;
+        if (const auto status = poll_download_child(child)) return *status == 0;
     }
 }
+
+// Keeps the download on the list of running ones for as long as its worker runs; holds its curl
+// child, which the list points to until then.
+struct Tracked {
+    const std::string& partial;
+    ChildProcess child;
+    explicit Tracked(const std::string& p) : partial(p) { track_download(partial); }
+    ~Tracked() { untrack_download(partial); }
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+};
 
 }  // namespace
 
@@ -74,17 +86,21 @@ void download_worker(std::string dest_path, std::string url, std::uint64_t id, S
     const auto url_argument = curl_url_argument(url);
     if (!url_argument) return fail(dest_path, partial, id, sender);
 
+    Tracked tracked(partial);
     make_folders(parent_folder(dest_path));  // a folder that cannot be made fails the transfer below
+    remove_stale_partials(parent_folder(dest_path));  // left by a run that was killed mid-download
     const std::uint64_t total = probe_total(*url_argument);
     sender.send(DownloadProgress{id, 0, total});
     std::fprintf(stderr, "[Downloader] Starting task %llu: %s -> %s\n", static_cast<unsigned long long>(id),
                  url.c_str(), dest_path.c_str());
 
     // "--fail": an error page (a 404 saved as "game.zip") is a failed download, not a file.
-    auto child = run_spawn(curl_command(
+    const auto child = run_spawn(curl_command(
         {"-k", "-L", "--fail", "-m", "1800", "-A", BROWSER_USER_AGENT, "-o", partial, *url_argument}));
     if (!child) return send_failed(dest_path, id, "Không thể khởi chạy curl: " + child.error, sender);
-    if (!follow_transfer(*child, partial, id, total, sender)) return fail(dest_path, partial, id, sender);
+    tracked.child = *child;
+    if (!track_download_child(partial, tracked.child)) return fail(dest_path, partial, id, sender);
+    if (!follow_transfer(tracked.child, partial, id, total, sender)) return fail(dest_path, partial, id, sender);
 
     const std::uint64_t size = current_size(partial);
     if (rename(partial.c_str(), dest_path.c_str()) != 0) return fail(dest_path, partial, id, sender);

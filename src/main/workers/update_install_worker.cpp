@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "main/files.h"
-#include "main/update_install.h"
+#include "main/install/update_install.h"
 #include "main/workers/update_workers.h"
 #include "web_engine/curl_process.h"
 
@@ -32,8 +32,10 @@ void install_update(const std::string& url, const std::string& version, const Se
 
     const auto argument = curl_url_argument(url);
     if (!argument) return failed("Lỗi kết nối tải: " + refused_address_text(url));
-    // What arrives here is installed as our own code: certificates are checked (no "-k").
-    const auto status = run_status(curl_command({"-sL", "--max-time", "180", "-o", paths.package, *argument}));
+    // What arrives here is installed as our own code: certificates are checked (no "-k"), and
+    // only https is spoken, redirects included.
+    const auto status = run_status(curl_command({"-sL", "--max-time", "180", HTTPS_ONLY[0], HTTPS_ONLY[1],
+                                                 HTTPS_ONLY[2], HTTPS_ONLY[3], "-o", paths.package, *argument}));
     if (!status) return failed("Lỗi kết nối tải: " + status.error);
     if (*status != 0) return failed("Lỗi tải gói: exit code " + std::to_string(*status));
     sender.send(UpdateProgress{50});

@@ -10,27 +10,26 @@
 namespace {
 
 struct Category {
-    std::string_view extensions;  // space-separated, each followed by a blank
+    std::string_view extensions;  // each between blanks, so "gz" never matches inside "tgz"
     const char* folder;
     const char* label;
 };
 
 constexpr Category CATEGORIES[] = {
-    {"gb gba gbc nes sfc smc nds n64 iso chd cso cue bin pbp gen smd ", "/Roms", "Trò chơi (ROM Handheld)"},
-    {"pdf cbz cbr epub mobi djvu ", "/Books", "Sách & Tài liệu (E-Book/PDF)"},
-    {"mp3 wav ogg m4a aac flac opus ", "/Music", "Nhạc & Âm thanh (Audio)"},
-    {"png jpg gif bmp jpeg webp ", "/Imgs", "Hình ảnh (Image)"},
-    {"zip rar tar tgz bz2 7z gz xz ", "/Downloads", "Tệp nén (Archive)"},
-    {"apk ipk deb sh ", "/Downloads", "Phần mềm & Ứng dụng"},
+    {" gb gba gbc nes sfc smc nds n64 iso chd cso cue bin pbp gen smd ", "/Roms", "Trò chơi (ROM Handheld)"},
+    {" pdf cbz cbr epub mobi djvu ", "/Books", "Sách & Tài liệu (E-Book/PDF)"},
+    {" mp3 wav ogg m4a aac flac opus ", "/Music", "Nhạc & Âm thanh (Audio)"},
+    {" png jpg gif bmp jpeg webp ", "/Imgs", "Hình ảnh (Image)"},
+    {" zip rar tar tgz bz2 7z gz xz ", "/Downloads", "Tệp nén (Archive)"},
+    {" apk ipk deb sh ", "/Downloads", "Phần mềm & Ứng dụng"},
 };
 constexpr Category OTHER_FILES = {"", "/Downloads", "Tệp tin tải về"};
 
 const Category& category_of(std::string_view extension) {
     if (extension.empty() || extension.find(' ') != std::string_view::npos) return OTHER_FILES;
-    const std::string word = std::string(extension) + " ";
+    const std::string word = " " + std::string(extension) + " ";
     for (const Category& c : CATEGORIES) {
-        const std::size_t at = c.extensions.find(word);
-        if (at != std::string_view::npos && (at == 0 || c.extensions[at - 1] == ' ')) return c;
+        if (c.extensions.find(word) != std::string_view::npos) return c;
     }
     return OTHER_FILES;
 }
@@ -74,9 +73,9 @@ std::string file_name_of(std::string_view path) {
 }
 
 std::string storage_base(std::string_view card) {
-    struct stat64 st;  // the plain call fails on 32-bit ARM for file systems with 64-bit inodes
+    struct stat st;
     const std::string path(card);
-    return stat64(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? path : std::string(".");
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? path : std::string(".");
 }
 
 }  // namespace

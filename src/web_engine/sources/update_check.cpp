@@ -168,6 +168,10 @@ Result<UpdateInfo> read_catalogue(std::string_view answer) {
     info.version = text_or(entry.version, "1.0.0");
     info.size = text_or(entry.size, "1.8 MB");
     info.download_url = text_or(entry.download_url, DEFAULT_DOWNLOAD_URL);
+    // Whatever this address serves is installed as our own code: https only.
+    if (!info.download_url.starts_with("https://")) {
+        return Result<UpdateInfo>::fail(std::string("Dữ liệu danh mục ứng dụng không hợp lệ từ ") + CATALOGUE_HOST);
+    }
     // "tagline" decides whenever it is there, even when it is not text.
     info.notes = text_or(entry.tagline.present ? entry.tagline : entry.description, DEFAULT_NOTES);
     info.is_newer = is_newer_version(info.version);
@@ -176,9 +180,14 @@ Result<UpdateInfo> read_catalogue(std::string_view answer) {
 
 Result<UpdateInfo> check_update() {
     std::fprintf(stderr, "[Updater] Checking update from: %s\n", CATALOGUE_URL);
-    // The package this points to is installed as our own code: certificates are checked here.
-    const auto run = capture_url({"-sL", "--max-time", "8", "-A", UPDATER_USER_AGENT}, CATALOGUE_URL);
+    // The package this points to is installed as our own code: certificates are checked here,
+    // and only https is spoken, redirects included.
+    const auto run = capture_url({"-sL", "--max-time", "8", "-A", UPDATER_USER_AGENT, HTTPS_ONLY[0], HTTPS_ONLY[1],
+                                  HTTPS_ONLY[2], HTTPS_ONLY[3]},
+                                 CATALOGUE_URL);
     if (!run) return Result<UpdateInfo>::fail("Không thể chạy curl: " + run.error);
+    // A killed curl exits with a failure too: say what happened rather than blame the network.
+    if (run->cut_short) return Result<UpdateInfo>::fail(std::string("Dữ liệu danh mục ứng dụng quá lớn từ ") + CATALOGUE_HOST);
     if (!run->succeeded() || run->output.empty()) {
         return Result<UpdateInfo>::fail(std::string("Không thể kết nối đến máy chủ ") + CATALOGUE_HOST);
     }

@@ -290,6 +290,8 @@ TEST(FrameLoop, DownloadEvents) {
 
 TEST(FrameLoop, UpdateEvents) {
     UpdateInfo newer{"nimbra", "Nimbra", "1.3.0", "2 MB", "https://x/u.zip", "notes", true};
+    UpdateInfo prefixed = newer;  // a catalogue version that carries its own "v"
+    prefixed.version = "v1.4.2";
     UpdateInfo same = newer;
     same.version = "1.2.0";
     same.is_newer = false;
@@ -300,10 +302,12 @@ TEST(FrameLoop, UpdateEvents) {
     };
     const Case cases[] = {
         {UpdateChecked{newer}, "Phát hiện bản mới v1.3.0 từ Store!", true},
+        {UpdateChecked{prefixed}, "Phát hiện bản mới v1.4.2 từ Store!", true},
         {UpdateChecked{same}, "✓ Đã là bản mới nhất (v1.2.0)", true},
         {UpdateCheckFailed{"Không kết nối được"}, "Lỗi kiểm tra cập nhật: Không kết nối được", false},
         {UpdateProgress{50}, "", false},
         {UpdateDone{"1.3.0"}, "✓ Cập nhật thành công v1.3.0! Nhấn [MENU] để khởi động lại.", false},
+        {UpdateDone{"v1.4.2"}, "✓ Cập nhật thành công v1.4.2! Nhấn [MENU] để khởi động lại.", false},
         {UpdateFailed{"Hỏng gói"}, "✕ Lỗi cập nhật: Hỏng gói", false},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/zip_archive.h"
+#include "main/install/zip_archive.h"
 
 namespace zip_format {
 

@@ -1,4 +1,4 @@
-#include "main/zip_archive.h"
+#include "main/install/zip_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/update_install.h"
+#include "main/install/update_install.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,34 +9,14 @@
 #include <vector>
 
 #include "main/workers/update_workers.h"
+#include "file_tree.h"
 #include "support/fake_curl.h"
+#include "support/http_server.h"
 #include "zip_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every path under a folder with its kind, permission bits and content.
-struct Node {
-    char kind;  // 'd' folder, 'f' file, 'l' link
-    unsigned mode;
-    std::string content;
-    bool operator==(const Node&) const = default;
-};
-using Tree = std::map<std::string, Node>;
-
-Tree tree_of(const std::string& folder) {
-    Tree tree;
-    if (!fs::exists(folder)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat st;
-        lstat(entry.path().c_str(), &st);
-        const char kind = S_ISLNK(st.st_mode) ? 'l' : S_ISDIR(st.st_mode) ? 'd' : 'f';
-        tree[fs::relative(entry.path(), folder).string()] =
-            Node{kind, static_cast<unsigned>(st.st_mode & 07777), kind == 'f' ? read_file(entry.path()) : ""};
-    }
-    return tree;
-}
 
 class UpdateInstall : public testing::Test {
 protected:
@@ -95,13 +75,12 @@ TEST_F(UpdateInstall, EntriesModesAndSkippedNames) {
         {.name = "/tmp/absolute.txt", .data = "x"},
         {.name = std::string("nul\0.txt", 8), .data = "x"},
         {.name = "x/..", .data = "the app folder itself"},
-        {.name = "res", .data = "would replace a folder"},
         {.name = "res/font.ttf", .data = "new font", .deflate = true},
     };
     ASSERT_EQ(extract(build_zip(items)), std::nullopt);
 
     Tree expected = before;
-    expected["bin/nimbra"] = {'f', 0644, "new binary"};
+    expected["bin/nimbra"] = {'f', 0755, "new binary"};  // the console starts it: runnable once in place
     expected["bin/helper"] = {'f', 0755, "setuid helper"};
     expected["launch.sh"] = {'f', 0755, "#!/bin/sh\nnew launch\n"};
     expected["scripts"] = {'d', 0755, ""};
@@ -169,6 +148,8 @@ TEST_F(UpdateInstall, FailuresLeaveTheInstalledProgramAlone) {
         {"file where a folder is needed", with({.name = "config.json/x", .data = "x"}),
          "Lỗi tạo tệp " + app + "/config.json/x: Not a directory (os error 20)"},
         {"folder where a file is", with({.name = "launch.sh/"}), "Lỗi tạo thư mục: Not a directory (os error 20)"},
+        {"file where a folder is", with({.name = "res", .data = "would replace a folder"}),
+         "Lỗi tạo tệp " + app + "/res: Is a directory (os error 21)"},
         {"installed file where the package needs a folder", with({.name = "bin/nimbra/x", .data = "x"}),
          "Lỗi tạo tệp " + app + "/bin/nimbra/x: Not a directory (os error 20)"},
         {"a file of the package where it needs a folder",
@@ -239,18 +220,38 @@ protected:
     std::string log;
 };
 
-// The package is fetched with certificate checks on; every stage is reported; the binaries and
+// The package is fetched with certificate checks on and over https alone; every stage is reported; the binaries and
 // the launch script are made executable; the package is removed.
 TEST_F(UpdateInstallWorker, DownloadsInstallsAndReportsEachStage) {
     curl.respond(PACKAGE_URL, padded_package(50'000));
     EXPECT_EQ(install(), (Events{"15", "50", "75", "95", "100", "done 1.3.0"}));
     EXPECT_EQ(curl.calls(), (std::vector<std::vector<std::string>>{
-                                {"-sL", "--max-time", "180", "-o", package, PACKAGE_URL}}));
+                                {"-sL", "--max-time", "180", "--proto", "=https", "--proto-redir", "=https", "-o",
+                                 package, PACKAGE_URL}}));
     EXPECT_EQ(log, "[Updater] Starting download from: " + PACKAGE_URL + "\n[Updater] Extracting package into: " + app + "\n");
     EXPECT_EQ(read_file(app + "/bin/nimbra"), "new binary");
     EXPECT_EQ(fs::status(app + "/bin/nimbra").permissions(), fs::perms(0755));  // 0644 from the entry, then chmod +x
     EXPECT_EQ(fs::status(app + "/launch.sh").permissions(), fs::perms(0755));
     EXPECT_FALSE(fs::exists(package));
+}
+
+// Installed code comes over https alone: a plain http address, or a redirect to one, fails
+// before anything is written; a redirect to another https address is followed.
+TEST_F(UpdateInstallWorker, HttpsOnly) {
+    const std::string body = padded_package(60'000);
+    const std::string mirror = "http://mirror.example/p.zip";
+    curl.respond(mirror, body);
+    curl.respond("https://mirror.example/p.zip", body);
+    curl.add({.url = PACKAGE_URL + "?to=http", .redirect_to = mirror});
+    curl.add({.url = PACKAGE_URL + "?to=https", .redirect_to = "https://mirror.example/p.zip"});
+    const Events refused = {"15", "failed: Lỗi tải gói: exit code 1"};
+    for (const std::string& url : {mirror, PACKAGE_URL + "?to=http"}) {
+        EXPECT_EQ(install(url), refused) << url;
+        EXPECT_FALSE(fs::exists(package)) << url;
+        EXPECT_EQ(tree_of(app), before) << url;
+    }
+    EXPECT_EQ(install(PACKAGE_URL + "?to=https"), (Events{"15", "50", "75", "95", "100", "done 1.3.0"}));
+    EXPECT_EQ(read_file(app + "/bin/nimbra"), "new binary");
 }
 
 TEST_F(UpdateInstallWorker, DownloadFailures) {
@@ -286,6 +287,29 @@ TEST_F(UpdateInstallWorker, DownloadFailures) {
     curl.make_missing();
     EXPECT_EQ(install(), (Events{"15", "failed: Lỗi kết nối tải: No such file or directory (os error 2)"}));
     EXPECT_EQ(tree_of(app), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The real curl with the installer's arguments: it knows the https-only options, and refuses a
+// plain http address without fetching it, although a server there would answer with a package.
+TEST(UpdateInstallWithRealCurl, PlainHttpIsRefused) {
+    TempDir site, card;
+    site.write("p.zip", build_zip({{.name = "launch.sh", .data = std::string(60'000, '#')}}));
+    LocalHttpServer server{site.path()};
+    ASSERT_TRUE(server.running());
+    const InstallPaths paths{card.file("Apps/nimbra"), card.file("update.zip")};
+    auto [sender, receiver] = make_channel<UpdateEvent>();
+    testing::internal::CaptureStderr();
+    install_update(server.url("/p.zip"), "1.3.0", sender, paths);
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> events;
+    while (auto event = receiver.try_recv()) events.push_back(describe(*event));
+    EXPECT_EQ(events, (std::vector<std::string>{"15", "failed: Lỗi tải gói: exit code 1"}));
+    EXPECT_FALSE(fs::exists(paths.package));
+    EXPECT_FALSE(fs::exists(paths.app_dir));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "main/zip_archive.h"
+#include "main/install/zip_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,16 +6,16 @@
 
 #include <cerrno>
 
-#include "main/zip_records.h"
+#include "main/install/zip_records.h"
 #include "web_engine/text/utf8.h"
 
 using namespace zip_format;
 
 Result<ZipArchive> ZipArchive::open(const std::string& path) {
     auto state = std::make_unique<State>();
-    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
-    struct stat64 st;  // 64-bit sizes on 32-bit ARM too
-    if (state->fd < 0 || fstat64(state->fd, &st) != 0) return Result<ZipArchive>::fail(os_error_text(errno));
+    state->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (state->fd < 0 || fstat(state->fd, &st) != 0) return Result<ZipArchive>::fail(os_error_text(errno));
     state->file_size = static_cast<std::uint64_t>(st.st_size);
     const auto directory = state->find_directory();
     if (!directory) return Result<ZipArchive>::fail(directory.error);

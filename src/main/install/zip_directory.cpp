@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "main/zip_records.h"
+#include "main/install/zip_records.h"
 
 using namespace zip_format;
 
@@ -12,7 +12,7 @@ Result<std::string> ZipArchive::State::read_at(std::uint64_t offset, std::size_t
     std::string out(n, '\0');
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = pread64(fd, out.data() + done, n - done, static_cast<off64_t>(offset + done));
+        const ssize_t got = pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return Result<std::string>::fail(os_error_text(errno));
         if (got == 0) return Result<std::string>::fail(invalid("unexpected end of file"));

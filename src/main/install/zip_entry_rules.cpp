@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "main/zip_archive.h"
+#include "main/install/zip_archive.h"
 #include "web_engine/text/utf8.h"
 
 namespace {

@@ -1,0 +1,264 @@
+// An install cut off at any point (a kill, a full card) leaves the app folder wholly old or
+// wholly new once the next start has settled it, and the launch script then starts a program
+// that runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_tree.h"
+#include "main/install/update_install.h"
+#include "support/fake_curl.h"
+#include "support/private_tmpfs.h"
+#include "zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Killed {};
+
+// The launch script runs the binary; the new one needs a helper only the new version has, so a
+// new script over old binaries fails to start.
+const std::string OLD_LAUNCH = "#!/bin/sh\ncd \"$(dirname \"$0\")\" && exec ./bin/nimbra\n";
+const std::string NEW_LAUNCH = "#!/bin/sh\ncd \"$(dirname \"$0\")\" && ./bin/helper && exec ./bin/nimbra\n";
+
+std::string package() {
+    return build_zip({
+        {.name = "launch.sh", .data = NEW_LAUNCH},
+        unix_file("bin/nimbra", "#!/bin/sh\necho new version\n", 0100644, true),
+        unix_file("bin/helper", "#!/bin/sh\ntrue\n", 0100755),
+        {.name = "config.json", .data = "{\"label\":\"Nimbra 1.3\"}"},
+        {.name = "res/font.ttf", .data = "new font", .deflate = true},
+        {.name = "data/levels/1.txt", .data = "level one"},
+        {.name = "tools/start.sh", .data = "deep script"},
+        {.name = "readme.txt", .data = "new file"},
+    });
+}
+
+class InstallRecovery : public testing::Test {
+protected:
+    void SetUp() override {
+        old_umask = umask(022);
+        root.write("update.zip", package());
+        install_old();
+        old_tree = tree_of(app);
+        ASSERT_EQ(extract_package(zip, app), std::nullopt);
+        new_tree = tree_of(app);
+        ASSERT_NE(new_tree, old_tree);
+        install_old();
+    }
+    void TearDown() override { umask(old_umask); }
+
+    void install_old() {
+        fs::remove_all(app);
+        root.write("Apps/nimbra/launch.sh", OLD_LAUNCH);
+        root.write("Apps/nimbra/bin/nimbra", "#!/bin/sh\necho old version\n");
+        root.write("Apps/nimbra/config.json", "{\"label\":\"Nimbra\"}");
+        root.write("Apps/nimbra/res/font.ttf", "old font");
+        fs::permissions(app + "/launch.sh", fs::perms(0755));
+        fs::permissions(app + "/bin/nimbra", fs::perms(0755));
+    }
+
+    // The steps an install takes, counted through the seam.
+    std::size_t count_steps() {
+        std::size_t steps = 0;
+        EXPECT_EQ(extract_package(zip, app, [&] { return ++steps, 0; }), std::nullopt);
+        install_old();
+        return steps;
+    }
+
+    std::string launch_output() { return launch_output_of(app); }
+    std::string launch_output_of(const std::string& folder) { return ::launch_output(folder, root.file("launch.out")); }
+
+    // Installs into `app_dir` on a card that may fill up at any moment; what the card holds
+    // afterwards, once started again: "old" or "new", "no room" when the old program itself did
+    // not fit, or what went wrong.
+    std::string install_on_full_card(const std::string& app_dir) {
+        if (!write_tree(app_dir, old_tree)) return "no room";
+        std::freopen("/dev/null", "w", stderr);
+        const auto error = extract_package(zip, app_dir);
+        const Tree after = tree_of(app_dir);
+        const std::string state = after == old_tree ? "old" : after == new_tree ? "new" : "a mix of both";
+        if (error && (state != "old" || error->find("(os error 28)") == std::string::npos)) {
+            return "failed with \"" + *error + "\", leaving " + state;
+        }
+        if (!error && state != "new") return "done, leaving " + state;
+        recover_install(app_dir);
+        if (fs::exists(staging_folder(app_dir))) return "staging left after a start";
+        if (tree_of(app_dir) != after) return "the next start changed the settled folder";
+        if (launch_output_of(app_dir) != state + " version\n") return "the launch script does not start the " + state + " program";
+        return state;
+    }
+
+    // Settles the app folder as the next start would; returns its one log line.
+    std::string start_again() {
+        testing::internal::CaptureStderr();
+        recover_install(app);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    void expect_settled(const std::string& log, const std::string& at) {
+        const Tree now = tree_of(app);
+        const bool old = now == old_tree;
+        EXPECT_TRUE(old || now == new_tree) << at;
+        EXPECT_EQ(launch_output(), old ? "old version\n" : "new version\n") << at;
+        EXPECT_TRUE(log.starts_with("[Updater] ") && log.find('\n') == log.size() - 1) << at << ": " << log;
+        EXPECT_FALSE(fs::exists(staging_folder(app))) << at;
+        // Settled once: a later start has nothing to do and says nothing.
+        EXPECT_EQ(start_again(), "") << at;
+    }
+
+    mode_t old_umask = 0;
+    // In RAM where there is a RAM folder: each install here syncs every file it writes.
+    TempDir root{fs::is_directory("/dev/shm") ? "/dev/shm" : ""};
+    const std::string app = root.file("Apps/nimbra");
+    const std::string zip = root.file("update.zip");
+    Tree old_tree, new_tree;
+};
+
+TEST_F(InstallRecovery, NothingPendingIsSilent) {
+    EXPECT_EQ(start_again(), "");
+    EXPECT_EQ(tree_of(app), old_tree);
+}
+
+// Killed before each step, then started again; and again with the start itself killed part-way.
+TEST_F(InstallRecovery, KilledAtEveryStep) {
+    const std::size_t steps = count_steps();
+    ASSERT_GT(steps, 20u);
+    for (std::size_t kill_at = 1; kill_at <= steps; ++kill_at) {
+        for (std::size_t recovery_kill = 0; recovery_kill <= 2; ++recovery_kill) {
+            const std::string at = "kill before step " + std::to_string(kill_at) + ", start killed at " +
+                                   std::to_string(recovery_kill);
+            std::size_t step = 0;
+            EXPECT_THROW(extract_package(zip, app, [&]() -> int { if (++step == kill_at) throw Killed{}; return 0; }),
+                         Killed) << at;
+            step = 0;
+            bool killed_again = recovery_kill > 0;
+            std::string log;
+            if (recovery_kill > 0) {
+                testing::internal::CaptureStderr();
+                try {
+                    recover_install(app, [&]() -> int { if (++step == recovery_kill) throw Killed{}; return 0; });
+                    killed_again = false;  // settled before the kill came
+                } catch (const Killed&) {
+                }
+                log = testing::internal::GetCapturedStderr();
+            }
+            if (recovery_kill == 0 || killed_again) log = start_again();
+            expect_settled(log, at);
+            install_old();
+        }
+    }
+}
+
+// A card that refuses any one step (full, out of inodes): the install reports it and the app
+// folder stays as it was; or, when the refused step came after every file was in place, the new
+// version stands and the next start clears what is left.
+TEST_F(InstallRecovery, RefusedAtEveryStep) {
+    const std::size_t steps = count_steps();
+    for (std::size_t fail_at = 1; fail_at <= steps; ++fail_at) {
+        const std::string at = "no space at step " + std::to_string(fail_at);
+        std::size_t step = 0;
+        testing::internal::CaptureStderr();
+        const auto error = extract_package(zip, app, [&] { return ++step == fail_at ? ENOSPC : 0; });
+        testing::internal::GetCapturedStderr();
+        if (error) {
+            EXPECT_NE(error->find("No space left on device (os error 28)"), std::string::npos) << at << ": " << *error;
+            EXPECT_EQ(tree_of(app), old_tree) << at;
+            EXPECT_FALSE(fs::exists(staging_folder(app))) << at;
+        } else {
+            EXPECT_EQ(tree_of(app), new_tree) << at;
+            start_again();
+            EXPECT_FALSE(fs::exists(staging_folder(app))) << at;
+        }
+        EXPECT_NE(launch_output(), "launch failed") << at;
+        install_old();
+    }
+}
+
+// A real card that fills up: a tmpfs with too few blocks or inodes, from too small for the old
+// program up to enough for both.
+TEST_F(InstallRecovery, CardThatFillsUp) {
+    const std::string card = root.file("card");
+    fs::create_directories(card);
+    std::vector<std::string> limits;
+    for (int inodes = 8; inodes <= 40; ++inodes) limits.push_back("nr_inodes=" + std::to_string(inodes));
+    for (int pages = 4; pages <= 40; ++pages) limits.push_back("size=" + std::to_string(pages * 4) + "k");
+    std::set<std::string> outcomes;
+    for (const std::string& limit : limits) {
+        const auto report = in_private_tmpfs(card, limit, [&] { return install_on_full_card(card + "/Apps/nimbra"); });
+        if (!report) GTEST_SKIP() << "no private user and mount namespace here (unshare or mount refused)";
+        EXPECT_TRUE(*report == "old" || *report == "new" || *report == "no room") << limit << ": " << *report;
+        outcomes.insert(*report);
+    }
+    // The limits reach every phase: refused before the old program fit, during the install, and not at all.
+    EXPECT_EQ(outcomes, (std::set<std::string>{"no room", "old", "new"}));
+}
+
+// The order of the moves: every other file is in before the entry points the console starts.
+TEST_F(InstallRecovery, EntryPointsMoveLast) {
+    std::vector<std::string> launch_seen;
+    std::size_t step = 0;
+    const std::size_t steps = count_steps();
+    for (std::size_t kill_at = 1; kill_at <= steps; ++kill_at) {
+        step = 0;
+        EXPECT_THROW(extract_package(zip, app, [&]() -> int { if (++step == kill_at) throw Killed{}; return 0; }),
+                     Killed);
+        // Whenever the new launch script is in place, so is everything it starts.
+        if (read_file(app + "/launch.sh") == NEW_LAUNCH) {
+            EXPECT_EQ(read_file(app + "/bin/nimbra"), "#!/bin/sh\necho new version\n") << kill_at;
+            EXPECT_TRUE(fs::exists(app + "/bin/helper")) << kill_at;
+            EXPECT_EQ(read_file(app + "/config.json"), "{\"label\":\"Nimbra 1.3\"}") << kill_at;
+        }
+        start_again();
+        install_old();
+    }
+}
+
+// An install whose undoing failed too (the card refused every step from some point on) is not
+// mixed with the next one: that one fails until a start has undone the first.
+TEST_F(InstallRecovery, AnInstallLeftHalfUndoneBlocksTheNext) {
+    const std::size_t steps = count_steps();
+    std::size_t left_half_undone = 0;
+    for (std::size_t from = 1; from <= steps; ++from) {
+        std::size_t step = 0;
+        testing::internal::CaptureStderr();
+        const auto error = extract_package(zip, app, [&] { return ++step >= from ? EIO : 0; });
+        if (error && fs::exists(staging_folder(app))) {
+            ++left_half_undone;
+            EXPECT_EQ(extract_package(zip, app, [] { return EIO; }), "Lỗi tạo thư mục: File exists (os error 17)");
+        }
+        testing::internal::GetCapturedStderr();
+        const std::string at = "refused from step " + std::to_string(from);
+        if (fs::exists(staging_folder(app))) {
+            expect_settled(start_again(), at);
+        } else {
+            EXPECT_EQ(tree_of(app), error ? old_tree : new_tree) << at;
+        }
+        install_old();
+    }
+    EXPECT_GT(left_half_undone, 0u);
+}
+
+// A staging folder whose journal is missing, cut short or garbled never reached the app folder.
+TEST_F(InstallRecovery, StagingWithoutUsableJournalIsRemoved) {
+    const std::string staging = staging_folder(app);
+    for (const std::string& journal : {std::string(), std::string("nimbra-install-journal 1\nstate I\nadd 9:launch.sh\n"),
+                                      std::string("garbage")}) {
+        root.write("Apps/.nimbra.staging/new/launch.sh", NEW_LAUNCH);
+        if (!journal.empty()) root.write("Apps/.nimbra.staging/journal", journal);
+        const std::string log = start_again();
+        EXPECT_EQ(log, "[Updater] Removed an update that never reached the app folder: nothing was changed\n");
+        EXPECT_FALSE(fs::exists(staging));
+        EXPECT_EQ(tree_of(app), old_tree);
+    }
+}
+
+}  // namespace
