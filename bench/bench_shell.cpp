@@ -149,8 +149,8 @@ void BM_NavigateCacheHit10000Blocks(benchmark::State& state) {
     Page page = big_page();
     layout_page(page, rig.canvas, static_cast<std::int32_t>(W) - 88, static_cast<std::int32_t>(H), 1.0f);
     const std::size_t bytes = page_bytes(page);
-    rig.app.page_cache["a"] = clone_page(page);
-    rig.app.page_cache["b"] = clone_page(page);
+    rig.app.page_cache.insert_or_assign("a", clone_page(page));
+    rig.app.page_cache.insert_or_assign("b", clone_page(page));
     show_page(rig.app, std::move(page), "a");
     rig.app.history = {"a"};
     const double two_memcpy_ns = 2 * memcpy_ns(bytes);

@@ -181,7 +181,7 @@ TEST(Buttons, ReloadFetchesTheRequestedAddressAgain) {
     // The page's own url is not what was asked (as with search pages and the error page).
     Page page = test_page("via://error");
     show_laid_out(rig, clone_page(page), "ddg:pho");
-    rig.app.page_cache["ddg:pho"] = clone_page(page);
+    rig.app.page_cache.insert_or_assign("ddg:pho", clone_page(page));
     rig.app.history = {"ddg:pho"};
     curl.make_missing();
     rig.app.menu_open = true;
@@ -197,7 +197,9 @@ TEST(Buttons, ReloadFetchesTheRequestedAddressAgain) {
     EXPECT_FALSE(rig.app.page_cache.count("via://error"));  // not put back
     ASSERT_TRUE(rig.finish_load());
     EXPECT_EQ(rig.app.page_key, "ddg:pho");
-    EXPECT_TRUE(rig.app.page_cache.count("ddg:pho"));
+    // Without curl the reload ends on the error page: shown, but not cached.
+    ASSERT_TRUE(rig.app.page->is_error);
+    EXPECT_FALSE(rig.app.page_cache.count("ddg:pho"));
 }
 
 TEST(Buttons, UpdateDialog) {
@@ -306,7 +308,7 @@ TEST(Buttons, PageScrollingAndLinkSteppingInDpadMode) {
     handle(rig, {Button::Left, Button::Left, Button::Left});
     EXPECT_EQ(page.selected_link, 0u);
     page.selected_link = 7;  // beyond the visible links: A opens the last one
-    rig.app.page_cache["https://l.example/1"] = test_page("https://l.example/1");
+    rig.app.page_cache.insert_or_assign("https://l.example/1", test_page("https://l.example/1"));
     handle(rig, {Button::A});
     EXPECT_EQ(rig.app.page_key, "https://l.example/1");
 }
@@ -403,7 +405,7 @@ TEST(Buttons, HomeGridInDpadMode) {
     ShellRig rig;
     rig.app.cursor_mode = false;
     rig.app.selected_tile = 6;
-    rig.app.page_cache["https://example.com/6"] = test_page("https://example.com/6");
+    rig.app.page_cache.insert_or_assign("https://example.com/6", test_page("https://example.com/6"));
     handle(rig, {Button::A});
     EXPECT_EQ(rig.app.page_key, "https://example.com/6");
     EXPECT_EQ(rig.app.screen, Screen::Page);
@@ -411,7 +413,7 @@ TEST(Buttons, HomeGridInDpadMode) {
 
 TEST(Buttons, HomeInCursorMode) {
     ShellRig rig;
-    rig.app.page_cache["https://example.com/c"] = test_page("https://example.com/c");
+    rig.app.page_cache.insert_or_assign("https://example.com/c", test_page("https://example.com/c"));
     rig.app.news.resize(3);
     rig.hover(hit_index(HitKind::NewsRow, 3));  // beyond the headlines now shown
     handle(rig, {Button::A, Button::Up, Button::Left});

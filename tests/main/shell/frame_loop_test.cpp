@@ -167,7 +167,7 @@ TEST(FrameLoop, PendingPageArrivesIsCachedAndShown) {
     EXPECT_EQ(rig.app.page_key, "example.com");
     EXPECT_FALSE(rig.app.page->lines.empty());
     ASSERT_TRUE(rig.app.page_cache.count("example.com"));
-    EXPECT_EQ(rig.app.page_cache["example.com"].lines.size(), rig.app.page->lines.size());
+    EXPECT_EQ(rig.app.page_cache.at("example.com").lines.size(), rig.app.page->lines.size());
     rig.pass();
     EXPECT_EQ(rig.shell.frames_drawn, 4u);
 }

@@ -52,7 +52,7 @@ TEST(Navigation, HistoryAndCacheRules) {
     show(rig, test_page("https://a.example/"), "https://a.example/");
     rig.app.history = {"https://a.example/"};
     rig.app.page->scroll = 120;
-    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
 
     // A cached address is shown at once; the page left is cached under its own url field.
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
@@ -99,7 +99,7 @@ TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
     ShellRig rig;
     show(rig, test_page("https://a.example/"), "https://a.example/");
     rig.app.history = {"https://a.example/"};
-    rig.app.page_cache["https://a.example/"] = test_page("https://a.example/");
+    rig.app.page_cache.insert_or_assign("https://a.example/", test_page("https://a.example/"));
     navigate_to("https://slow.example/", rig.app, rig.shell.pending);
     rig.app.screen = Screen::Downloads;
     go_back(rig.app, rig.shell.pending);
@@ -141,7 +141,7 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     EXPECT_EQ(rig.app.page_key, "https://second.example/");
     EXPECT_FALSE(rig.app.page_cache.count("https://first.example/"));
 
-    rig.app.page_cache["https://c.example/"] = test_page("https://c.example/");
+    rig.app.page_cache.insert_or_assign("https://c.example/", test_page("https://c.example/"));
     navigate_to("https://first.example/", rig.app, rig.shell.pending);
     navigate_to("https://c.example/", rig.app, rig.shell.pending);
     EXPECT_FALSE(rig.shell.pending);
@@ -150,9 +150,9 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     EXPECT_TRUE(wait_for_curl_calls(curl, 3));
 }
 
-// A page whose url field differs from the requested address is cached under both; Back finds it
-// under the requested one, which the history holds.
-TEST(Navigation, CompletedAddressIsCachedUnderBoth) {
+// A page whose url field differs from the requested address is cached under the requested one
+// alone, both when it arrives and when it is left; Back finds it there, as the history holds it.
+TEST(Navigation, CompletedAddressIsCachedUnderTheRequestedOne) {
     FakeCurl curl;
     curl.respond("https://site.example/x", article("Story"));
     ShellRig rig;
@@ -160,12 +160,14 @@ TEST(Navigation, CompletedAddressIsCachedUnderBoth) {
     ASSERT_TRUE(rig.finish_load());
     const std::string own_url = rig.app.page->url;
     ASSERT_NE(own_url, "site.example/x");
-    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    rig.app.page->scroll = 40;
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
     EXPECT_TRUE(rig.app.page_cache.count("site.example/x"));
-    EXPECT_TRUE(rig.app.page_cache.count(own_url));
+    EXPECT_FALSE(rig.app.page_cache.count(own_url));
     go_back(rig.app, rig.shell.pending);
     EXPECT_EQ(rig.app.page_key, "site.example/x");
+    EXPECT_EQ(rig.app.page->scroll, 40);  // the copy made when it was left
     EXPECT_FALSE(rig.shell.pending);
 }
 
@@ -180,7 +182,7 @@ TEST(Navigation, PageLeftWhileAPictureLoadsForgetsTheRequest) {
     ASSERT_TRUE(std::any_of(rig.app.page->lines.begin(), rig.app.page->lines.end(),
                             [](const DisplayLine& l) { return l.image_loading; }));
     rig.app.history = {"https://a.example/"};
-    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
     rig.channels.loop.image_sender.send(ImageResult{image, "/tmp/late.jpg", "https://a.example/"});
     rig.pass();
