@@ -367,14 +367,19 @@ TEST(FrameLoop, ThousandButtonsInOnePass) {
     EXPECT_EQ(rig.shell.frames_drawn, static_cast<std::uint64_t>(passes));  // every pass with buttons draws
 }
 
-// Buttons that each cost a full layout: a pass handles what fits in its time and draws; the rest
-// follow in later passes, in order, each pass drawing its frame.
-TEST(FrameLoop, SlowButtonsAreSpreadOverPassesInOrder) {
-    ShellRig rig;
+// A page long enough that each change of the reading size costs a noticeable layout, drawn once.
+void show_long_page(ShellRig& rig) {
     Page page = test_page("https://a.example/", 400);
     layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
     show_page(rig.app, std::move(page), "https://a.example/");
     rig.pass();
+}
+
+// Buttons that each cost a full layout: a pass handles what fits in its time and draws; the rest
+// follow in later passes, in order, each pass drawing its frame.
+TEST(FrameLoop, SlowButtonsAreSpreadOverPassesInOrder) {
+    ShellRig rig;
+    show_long_page(rig);
     for (int i = 0; i < 200; ++i) rig.input.first.send(i % 2 ? Button::L1 : Button::R1);
     rig.input.first.send(Button::R1);
     const auto start = std::chrono::steady_clock::now();
@@ -392,10 +397,7 @@ TEST(FrameLoop, SlowButtonsAreSpreadOverPassesInOrder) {
 // handles it, and the buttons before it that did not fit are dropped.
 TEST(FrameLoop, MenuBehindManySlowButtonsEndsTheNextPass) {
     ShellRig rig;
-    Page page = test_page("https://a.example/", 400);
-    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
-    show_page(rig.app, std::move(page), "https://a.example/");
-    rig.pass();
+    show_long_page(rig);
     for (int i = 0; i < 1000; ++i) rig.input.first.send(i % 2 ? Button::L1 : Button::R1);
     rig.input.first.send(Button::Menu);
     rig.input.first.send(Button::Select);
