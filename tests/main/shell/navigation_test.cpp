@@ -383,4 +383,20 @@ TEST(Navigation, PageDroppedFromTheCacheIsLoadedAgainOnBack) {
     EXPECT_TRUE(wait_for_load_threads(rig));
 }
 
+// A search page's own url is the engine's address, not the "google:" one the history holds: left
+// for a link and reached again by Back, it comes back from the cache where the user left it.
+TEST(Navigation, BackReturnsToASearchPageAtItsScroll) {
+    ShellRig rig;
+    Page results = test_page("https://www.google.com.vn/search?q=pho");
+    show(rig, std::move(results), "google:pho");
+    rig.app.history = {"google:pho"};
+    rig.app.page->scroll = 300;
+    rig.app.page_cache.insert_or_assign("https://story.example/", test_page("https://story.example/"));
+    navigate_to("https://story.example/", rig.app, rig.shell.pending);
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_FALSE(rig.shell.pending);  // no new search
+    EXPECT_EQ(rig.app.page_key, "google:pho");
+    EXPECT_EQ(rig.app.page->scroll, 300);
+}
+
 }  // namespace
