@@ -415,7 +415,11 @@ TEST(Interactive, ThousandQueuedPressesThenMenuEndAtOnce) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     InteractiveRun app(NetworkConditions{"*", 3.0, ""});
     ASSERT_TRUE(app.ready()) << app.err();
+    // The threads that run anyway: the main one, the input reader, the headline fetch (now in its
+    // slow curl) and whatever the build's runtime adds.
+    ASSERT_NE(wait_for_log(app.dir.file("requests.log"), "https://"), std::string::npos);
     app.device.press(KEY_SELECT);
+    const std::size_t fixed_threads = thread_count(app.run.pid);
     std::atomic<bool> sampling{true};
     std::atomic<std::size_t> most_threads{0};
     std::thread sampler([&] {
@@ -439,11 +443,12 @@ TEST(Interactive, ThousandQueuedPressesThenMenuEndAtOnce) {
     sampling = false;
     sampler.join();
     EXPECT_EQ(status, 0) << app.err();
-    EXPECT_LT(seconds, 1.0);
-    // The main thread, the input reader and the headline fetch, besides the page loads.
-    EXPECT_LE(most_threads.load(), 3 + PAGE_LOAD_THREADS);
+    EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 3.0 : 1.0);
+    EXPECT_LE(fixed_threads, 4u);
+    EXPECT_LE(most_threads.load(), fixed_threads + PAGE_LOAD_THREADS);
     EXPECT_GE(occurrences(app.err(), "[WebEngine] Fetching: "), 2u) << app.err();
-    std::printf("MENU to exit: %.0f ms; most threads: %zu\n", seconds * 1000, most_threads.load());
+    std::printf("MENU to exit: %.0f ms; threads: %zu before the presses, at most %zu\n", seconds * 1000,
+                fixed_threads, most_threads.load());
 }
 
 // An address whose load failed is asked for again when opened again.
