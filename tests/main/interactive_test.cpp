@@ -482,4 +482,47 @@ TEST(Interactive, KeyboardStartSearchesAndBCancels) {
     EXPECT_EQ(occurrences(app.err(), "Fetching: google:ph\n"), 0u) << app.err();
 }
 
+// Google's news feed for a search, shaped like the real one, its items leading to the stories.
+std::string google_news_feed() {
+    std::string rss = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><rss version=\"2.0\" "
+                      "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><generator>NFE/5.0</generator>"
+                      "<title>\"pho\" - Google Tin tức</title><language>vi</language>";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string n = std::to_string(i);
+        rss += "<item><title>Phở Hà Nội số " + n + " - VnExpress</title><link>https://vnexpress.net/story-" + n +
+               ".html</link><guid isPermaLink=\"false\">CBMi" + n + "</guid><pubDate>Mon, 07 Dec 2026 0" +
+               std::to_string(i % 10) + ":00:00 GMT</pubDate><description>&lt;a href=\"https://vnexpress.net/story-" + n +
+               ".html\"&gt;Phở&lt;/a&gt;</description><source url=\"https://vnexpress.net\">VnExpress</source></item>";
+    }
+    return rss + "</channel></rss>";
+}
+
+// Back from a story opened on a scrolled search page shows that page again from the cache, where
+// the user left it: the search is not made again.
+TEST(Interactive, BackToASearchPageDoesNotSearchAgain) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    InteractiveRun app(NetworkConditions{});
+    app.site.write("site/news.google.com/rss/search", google_news_feed());
+    ASSERT_TRUE(app.ready()) << app.err();
+    type_pho(app.device);
+    app.device.press(KEY_START);
+    // The web results are the search's last request; the page follows.
+    ASSERT_NE(wait_for_log(app.dir.file("requests.log"), "https://lite.duckduckgo.com/"), std::string::npos) << app.err();
+    std::this_thread::sleep_for(page_arrival());
+    app.device.press(KEY_SELECT);  // D-pad mode: A opens the selected link
+    app.device.press(KEY_R2);
+    app.device.press(KEY_A);
+    ASSERT_NE(wait_for_log(app.run.err_path, "[WebEngine] Fetching: https://vnexpress.net/story-"), std::string::npos)
+        << app.err();
+    std::this_thread::sleep_for(page_arrival());
+    app.device.press(KEY_B);
+    // Back at the same scroll, the selected link is the story just read, now cached: A opens it
+    // without a request. At the top of the page it would be another story.
+    app.device.press(KEY_A);
+    std::this_thread::sleep_for(page_arrival());
+    EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+    EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: google:pho\n"), 1u) << app.err();
+    EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: https://vnexpress.net/story-"), 1u) << app.err();
+}
+
 }  // namespace
