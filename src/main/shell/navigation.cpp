@@ -63,10 +63,10 @@ void navigate_to(std::string_view address, AppState& app, std::optional<PendingF
         prepare_download(app.download_request, address);
         return;
     }
-    // Kept under the address it was asked for, which Back and the history use: a search page's
-    // own url field is not that address.
     // Repeated presses on the address being loaded (auto-repeat, a second tap) add nothing.
     if (pending && pending->url == address) return;
+    // Kept under the address it was asked for, which Back and the history use: a search page's
+    // own url field is not that address.
     if (!reload && app.page) app.page_cache.insert_or_assign(page_cache_key(app), copy_for_cache(*app.page));
     if (app.history.empty() || app.history.back() != address) app.history.emplace_back(address);
 

@@ -7,9 +7,10 @@
 #include "main/app_state.h"
 #include "main/channel.h"
 
-// Opens an address: a downloadable file opens the download dialog; a cached page is shown at
-// once; anything else starts a background load while the current screen stays up. `reload`
-// skips caching the page being left (the caller has just dropped its cache entry).
+// Opens an address: a downloadable file opens the download dialog; the address already loading
+// changes nothing; a cached page is shown at once; anything else starts a background load while
+// the current screen stays up. The page being left is cached under the address it was requested
+// under, unless `reload` (the caller has just dropped its cache entry).
 void navigate_to(std::string_view address, AppState& app, std::optional<PendingFetch>& pending,
                  bool reload = false);
 
