@@ -2,11 +2,16 @@
 #include "main/page_cache.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "graphics/canvas_fixture.h"
+#include "graphics/layout.h"
+#include "support/build_kind.h"
+#include "web_engine/clone_page.h"
 #include "web_engine/error_page.h"
 
 namespace {
@@ -75,6 +80,32 @@ TEST(PageCache, KeepsNeitherAPageOverTheBudgetNorTheErrorPage) {
     EXPECT_EQ(cache.count("small"), 0u);  // the failed visit does not stand in for the page
     EXPECT_EQ(cache.bytes(), 0u);
     EXPECT_TRUE(cache.empty());
+}
+
+// What the budget counts is close to what a cached copy really takes from the heap, so 64 MB of
+// counted pages is about 64 MB of memory.
+TEST(PageCache, CountedBytesMatchTheHeapACopyTakes) {
+    if (SANITIZED_BUILD) GTEST_SKIP() << "sanitizers replace the allocator";
+    TestScreen screen(1024, 768);
+    Page page;
+    for (int i = 0; i < 3000; ++i) {
+        page.blocks.push_back(Block{"Đoạn " + std::to_string(i) + ": người dùng máy chơi game cầm tay đọc báo mỗi "
+                                    "ngày, trên đường đi làm và trong giờ nghỉ trưa.",
+                                    i % 5 == 0 ? std::optional<std::string>("https://vnexpress.net/" + std::to_string(i))
+                                               : std::nullopt,
+                                    {}, {}, false, false, i % 5 == 0 ? BlockKind::Link : BlockKind::Paragraph});
+    }
+    layout_page(page, screen.canvas, 936, 768, 1.0f);
+    auto in_use = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;  // small chunks and mapped ones
+    };
+    const std::size_t before = in_use();
+    const Page copy = clone_page(page);
+    const double taken = static_cast<double>(in_use() - before);
+    const double counted = static_cast<double>(page_memory_bytes(copy));
+    EXPECT_GT(counted, 0.6 * taken);
+    EXPECT_LT(counted, 1.4 * taken);
 }
 
 }  // namespace
