@@ -175,23 +175,32 @@ void BM_NavigateCacheHit10000Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_NavigateCacheHit10000Blocks)->Unit(benchmark::kMillisecond);
 
-// A thousand A presses queued for one pass while the tile they point at is loading (the program's
-// state after A was held or hammered): the pass takes what fits in its button time, then draws.
+// 1000 buttons queued for one pass; the pass takes what fits in its button time, then draws.
+// Arg 0: A presses while the tile they point at is loading (A held or hammered). Arg 1: reading
+// size steps on a long page, each a full layout, so most wait for later passes.
 void BM_PassReceiving1000Buttons(benchmark::State& state) {
     Rig rig;
-    rig.app.cursor_mode = false;
-    const std::string loading = rig.app.home_links[rig.app.selected_tile].target;
+    const bool slow = state.range(0) == 1;
     auto [page_sender, page_receiver] = make_channel<Page>();
-    rig.shell.pending = PendingFetch{loading, std::move(page_receiver)};
-    rig.app.loading = true;
-    rig.app.history = {loading};
+    if (slow) {
+        Page page = big_page();
+        page.blocks.resize(400);
+        layout_page(page, rig.canvas, static_cast<std::int32_t>(W) - 88, static_cast<std::int32_t>(H), 1.0f);
+        show_page(rig.app, std::move(page), "a");
+    } else {
+        rig.app.cursor_mode = false;
+        const std::string loading = rig.app.home_links[rig.app.selected_tile].target;
+        rig.shell.pending = PendingFetch{loading, std::move(page_receiver)};
+        rig.app.loading = true;
+        rig.app.history = {loading};
+    }
     const double memset_ns = memset_nanoseconds(rig.fb.back);
     double pass_ns = 0;
     std::size_t handled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rig.shell.backlog.clear();
-        for (int i = 0; i < 1000; ++i) rig.input.first.send(Button::A);
+        for (int i = 0; i < 1000; ++i) rig.input.first.send(slow ? (i % 2 ? Button::L1 : Button::R1) : Button::A);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         frame_pass(rig.shell);
@@ -204,7 +213,7 @@ void BM_PassReceiving1000Buttons(benchmark::State& state) {
     state.counters["buttons_handled"] = static_cast<double>(handled) / iterations;
     if (page_loads_running() != 0) state.SkipWithError("a press started a load");
 }
-BENCHMARK(BM_PassReceiving1000Buttons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassReceiving1000Buttons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // From a button record written into the device to the next flushed frame, with the real input
 // reader on a FIFO and the frame loop paced as in the program (both sleep 16 ms when idle).
