@@ -10,6 +10,7 @@
 #include "main/channel.h"
 #include "main/download_entry.h"
 #include "main/home_content.h"
+#include "main/page_cache.h"
 #include "ui/hit_target.h"
 #include "ui/link_rect.h"
 #include "web_engine/sources/download_request.h"
@@ -52,7 +53,7 @@ struct AppState {
     // url field need not be: reload and picture results go by this one.
     std::string page_key;
     std::vector<std::string> history;  // oldest first
-    std::unordered_map<std::string, Page> page_cache;  // independent deep copies, never evicted
+    PageCache page_cache;  // independent deep copies, within a memory budget
     std::optional<HitTarget> hovered;  // element under the cursor in the last drawn frame
     std::optional<DownloadRequest> download_request;
     std::vector<DownloadEntry> downloads;  // in start order
@@ -79,6 +80,8 @@ struct AppState {
 struct PendingFetch {
     std::string url;  // the key the arriving page is cached under
     Receiver<Page> receiver;
+    // All load threads are busy: the load starts (with a fresh receiver) when one ends.
+    bool waiting = false;
 };
 
 // A fresh state holding the built-in tiles and headlines, every other field at its start value.

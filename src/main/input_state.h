@@ -2,7 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The 16 logical buttons the input reader sends to the frame loop.
+// The logical buttons the input reader sends to the frame loop: the 16 of the controls, then
+// START, which is A everywhere but on the keyboard, where it submits.
 enum class Button : std::uint8_t {
     Up = 0,
     Down = 1,
@@ -20,6 +21,7 @@ enum class Button : std::uint8_t {
     Menu = 13,
     Backspace = 14,
     Space = 15,
+    Start = 16,
 };
 
 // Held directions and axis positions. The input reader is the only writer and the frame loop the

@@ -17,6 +17,7 @@ Page error_page(std::string_view url, std::string reason) {
     page.title = u;
     page.url = "via://" + u;
     page.site = std::string(INTERNAL_SITE);
+    page.is_error = true;
     page.blocks.push_back(text_block(BlockKind::Title, "Không thể tải trang"));
     page.blocks.push_back(text_block(BlockKind::Meta, "Thông báo kết nối • " + u));
     page.blocks.push_back(text_block(BlockKind::Paragraph, std::move(reason)));

@@ -40,4 +40,6 @@ struct Page {
     std::int32_t content_height = 0;
     std::int32_t max_scroll = 0;
     std::int32_t scroll = 0;
+    // The built-in error page: shown, but never cached, so the address is asked for again.
+    bool is_error = false;
 };

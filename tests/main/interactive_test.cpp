@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +27,9 @@ namespace {
 
 constexpr std::uint16_t EV_KEY_TYPE = 1;
 constexpr std::uint16_t KEY_A = 305, KEY_B = 304, KEY_X = 308, KEY_SELECT = 314, KEY_MENU = 316, KEY_R2 = 313,
-                        KEY_UP = 103, KEY_DOWN = 108, KEY_LEFT = 105, KEY_RIGHT = 106;
+                        KEY_UP = 103, KEY_DOWN = 108, KEY_LEFT = 105, KEY_RIGHT = 106, KEY_START = 315;
+// Page-load threads the program lets run at once.
+constexpr std::size_t PAGE_LOAD_THREADS = 4;
 
 
 // How long a page from the local server takes to arrive and be drawn, with room for slow builds.
@@ -158,6 +163,25 @@ struct Device {
     }
 };
 
+// Opens the keyboard from a screen and types "pho" with the D-pad.
+void type_pho(const Device& device) {
+    device.press(KEY_X);
+    device.press_times(KEY_RIGHT, 9);  // "p"
+    device.press(KEY_A);
+    device.press(KEY_DOWN);
+    device.press_times(KEY_LEFT, 4);  // "h"
+    device.press(KEY_A);
+    device.press(KEY_UP);
+    device.press_times(KEY_RIGHT, 3);  // "o"
+    device.press(KEY_A);
+}
+
+// The listing and its twelve stories, where the VnExpress tile's address leads.
+void write_vnexpress_site(const TempDir& site) {
+    site.write("site/vnexpress.net/index.html", listing_page());
+    for (int i = 1; i <= 12; ++i) site.write("site/vnexpress.net/story-" + std::to_string(i) + ".html", story_page());
+}
+
 // The stand-in /dev of a namespaced run, with input/event0 a FIFO; returns the test's end of it.
 int prepare_devices(const TempDir& dir) {
     for (const char* n : {"null", "zero", "random", "urandom"}) dir.write(std::string("dev/") + n, "");
@@ -217,8 +241,7 @@ TEST(Interactive, IdleRunUsesAlmostNoProcessor) {
 TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     TempDir site;
-    site.write("site/vnexpress.net/index.html", listing_page());
-    for (int i = 1; i <= 12; ++i) site.write("site/vnexpress.net/story-" + std::to_string(i) + ".html", story_page());
+    write_vnexpress_site(site);
     LocalHttpServer server(site.path());
     ASSERT_TRUE(server.running());
 
@@ -252,15 +275,7 @@ TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
 
     // Back shows the listing again from the cache; X opens the keyboard: type "pho" and SEARCH.
     device.press(KEY_B);
-    device.press(KEY_X);
-    device.press_times(KEY_RIGHT, 9);  // "p"
-    device.press(KEY_A);
-    device.press(KEY_DOWN);
-    device.press_times(KEY_LEFT, 4);  // "h"
-    device.press(KEY_A);
-    device.press(KEY_UP);
-    device.press_times(KEY_RIGHT, 3);  // "o"
-    device.press(KEY_A);
+    type_pho(device);
     device.press_times(KEY_DOWN, 3);  // SEARCH
     device.press(KEY_A);
     at = wait_for_log(run.err_path, "[WebEngine] Fetching: google:pho\n", at);
@@ -283,6 +298,231 @@ TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
         ++listing_fetches;
     }
     EXPECT_EQ(listing_fetches, 1u) << err;
+}
+
+// A local site behind a curl stand-in that logs every address asked for and answers some of them
+// slowly (the whole answer waits `slow_seconds`) or not at all (as when the network is down).
+struct NetworkConditions {
+    std::string slow_pattern;  // a shell case pattern of https addresses; empty: none
+    double slow_seconds = 0;
+    std::string failing_pattern;
+};
+
+void write_conditioned_network(const TempDir& dir, int port, const NetworkConditions& net) {
+    std::string script = "#!/bin/sh\nn=$#\nfor a do\n  case \"$a\" in\n    https://*)\n      echo \"$a\" >> " +
+                         dir.file("requests.log") + "\n";
+    if (!net.failing_pattern.empty()) script += "      case \"$a\" in " + net.failing_pattern + ") exit 7 ;; esac\n";
+    if (!net.slow_pattern.empty()) {
+        script += "      case \"$a\" in " + net.slow_pattern + ") sleep " + std::to_string(net.slow_seconds) + " ;; esac\n";
+    }
+    script += "      a=\"http://127.0.0.1:" + std::to_string(port) + "/site/${a#https://}\" ;;\n  esac\n"
+              "  set -- \"$@\" \"$a\"\ndone\nshift $n\nexec /usr/bin/curl \"$@\"\n";
+    dir.write("bin/curl", script);
+    chmod(dir.file("bin/curl").c_str(), 0755);
+}
+
+// How often `needle` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+    return n;
+}
+
+// Threads of a running process.
+std::size_t thread_count(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("Threads:");
+    return at == std::string::npos ? 0 : std::stoul(status.substr(at + 8));
+}
+
+// The program started in its namespace over the VnExpress stand-in site, its input device open.
+struct InteractiveRun {
+    TempDir site;
+    std::unique_ptr<LocalHttpServer> server;
+    TempDir dir;
+    int fd = -1;
+    Device device{-1, 24};
+    Started run;
+
+    explicit InteractiveRun(const NetworkConditions& net) {
+        write_vnexpress_site(site);
+        server = std::make_unique<LocalHttpServer>(site.path());
+        if (!server->running()) return;
+        write_conditioned_network(dir, server->port(), net);
+        fd = prepare_devices(dir);
+        if (fd < 0) return;
+        const Reader reader = button_reading_program();
+        device = Device{fd, reader.record_size};
+        run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"));
+    }
+    ~InteractiveRun() {
+        if (run.pid > 0 && waitpid(run.pid, nullptr, WNOHANG) == 0) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, nullptr, 0);
+        }
+        if (fd >= 0) close(fd);
+    }
+    bool ready() const {
+        return run.pid > 0 && wait_for_log(run.err_path, "[Input] Opened input device: /dev/input/event0\n") != std::string::npos;
+    }
+    std::string err() const { return read_file(run.err_path); }
+    std::size_t requests(const std::string& address) const {
+        return occurrences(read_file(dir.file("requests.log")), address + "\n");
+    }
+    void write_records(const std::string& bytes) const {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    std::string key(std::uint16_t code, std::int32_t value) const {
+        return input_record_bytes(device.record_size, EV_KEY_TYPE, code, value);
+    }
+    // D-pad mode, then the VnExpress tile (the third) selected.
+    void select_vnexpress_tile() const {
+        device.press(KEY_SELECT);
+        device.press_times(KEY_RIGHT, 2);
+    }
+    int menu_and_exit(double seconds) const {
+        device.press(KEY_MENU, 0);
+        return wait_for_exit(run.pid, seconds);
+    }
+};
+
+// A held on a tile for five seconds (a press, then auto-repeat) while its page takes two: one
+// request for it, and the page appears (the repeats that follow open its first story, once).
+TEST(Interactive, HeldAOnATileLoadsItOnce) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    InteractiveRun app(NetworkConditions{"https://vnexpress.net", 2.0, ""});
+    ASSERT_TRUE(app.ready()) << app.err();
+    app.select_vnexpress_tile();
+    app.write_records(app.key(KEY_A, 1));
+    for (int i = 0; i < 150; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        app.write_records(app.key(KEY_A, 2));
+    }
+    app.write_records(app.key(KEY_A, 0));
+    std::this_thread::sleep_for(page_arrival());
+    EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+    EXPECT_EQ(app.requests("https://vnexpress.net"), 1u) << app.err();
+    EXPECT_EQ(app.requests("https://vnexpress.net/story-1.html"), 1u) << app.err();
+}
+
+// A thousand presses queued at once over slow tiles: never more load threads than the bound, and
+// MENU behind them ends the program within a second.
+TEST(Interactive, ThousandQueuedPressesThenMenuEndAtOnce) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    InteractiveRun app(NetworkConditions{"*", 3.0, ""});
+    ASSERT_TRUE(app.ready()) << app.err();
+    // The threads that run anyway: the main one, the input reader, the headline fetch (now in its
+    // slow curl) and whatever the build's runtime adds.
+    ASSERT_NE(wait_for_log(app.dir.file("requests.log"), "https://"), std::string::npos);
+    app.device.press(KEY_SELECT);
+    const std::size_t fixed_threads = thread_count(app.run.pid);
+    std::atomic<bool> sampling{true};
+    std::atomic<std::size_t> most_threads{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            most_threads = std::max(most_threads.load(), thread_count(app.run.pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // A on one tile after another: every press asks for another slow address.
+    std::string flood;
+    const std::uint16_t moves[] = {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_DOWN};
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint16_t code = i % 2 ? moves[(i / 2) % 8] : KEY_A;
+        flood += app.key(code, 1) + app.key(code, 0);
+    }
+    app.write_records(flood);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto menu = std::chrono::steady_clock::now();
+    const int status = app.menu_and_exit(10);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - menu).count();
+    sampling = false;
+    sampler.join();
+    EXPECT_EQ(status, 0) << app.err();
+    EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 3.0 : 1.0);
+    EXPECT_LE(fixed_threads, 4u);
+    EXPECT_LE(most_threads.load(), fixed_threads + PAGE_LOAD_THREADS);
+    EXPECT_GE(occurrences(app.err(), "[WebEngine] Fetching: "), 2u) << app.err();
+    std::printf("MENU to exit: %.0f ms; threads: %zu before the presses, at most %zu\n", seconds * 1000,
+                fixed_threads, most_threads.load());
+}
+
+// An address whose load failed is asked for again when opened again.
+TEST(Interactive, FailedAddressIsRequestedAgain) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    InteractiveRun app(NetworkConditions{"", 0, "https://vnexpress.net"});
+    ASSERT_TRUE(app.ready()) << app.err();
+    app.select_vnexpress_tile();
+    app.device.press(KEY_A);
+    std::this_thread::sleep_for(page_arrival());
+    app.device.press(KEY_B);  // back home from the error page
+    app.device.press(KEY_A);
+    std::this_thread::sleep_for(page_arrival());
+    EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+    EXPECT_EQ(app.requests("https://vnexpress.net"), 2u) << app.err();
+}
+
+// START on the keyboard searches for what was typed; B while the search loads cancels it and
+// leaves the text as typed, so START asks for the same search again.
+TEST(Interactive, KeyboardStartSearchesAndBCancels) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    InteractiveRun app(NetworkConditions{"*google*", 3.0, ""});
+    ASSERT_TRUE(app.ready()) << app.err();
+    type_pho(app.device);
+    app.device.press(KEY_START);
+    ASSERT_NE(wait_for_log(app.run.err_path, "[WebEngine] Fetching: google:pho\n"), std::string::npos) << app.err();
+    app.device.press(KEY_B);
+    app.device.press(KEY_START);
+    EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+    EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: google:pho\n"), 2u) << app.err();
+    EXPECT_EQ(occurrences(app.err(), "Fetching: google:ph\n"), 0u) << app.err();
+}
+
+// Google's news feed for a search, shaped like the real one, its items leading to the stories.
+std::string google_news_feed() {
+    std::string rss = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><rss version=\"2.0\" "
+                      "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><generator>NFE/5.0</generator>"
+                      "<title>\"pho\" - Google Tin tức</title><language>vi</language>";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string n = std::to_string(i);
+        rss += "<item><title>Phở Hà Nội số " + n + " - VnExpress</title><link>https://vnexpress.net/story-" + n +
+               ".html</link><guid isPermaLink=\"false\">CBMi" + n + "</guid><pubDate>Mon, 07 Dec 2026 0" +
+               std::to_string(i % 10) + ":00:00 GMT</pubDate><description>&lt;a href=\"https://vnexpress.net/story-" + n +
+               ".html\"&gt;Phở&lt;/a&gt;</description><source url=\"https://vnexpress.net\">VnExpress</source></item>";
+    }
+    return rss + "</channel></rss>";
+}
+
+// Back from a story opened on a scrolled search page shows that page again from the cache, where
+// the user left it: the search is not made again.
+TEST(Interactive, BackToASearchPageDoesNotSearchAgain) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    InteractiveRun app(NetworkConditions{});
+    app.site.write("site/news.google.com/rss/search", google_news_feed());
+    ASSERT_TRUE(app.ready()) << app.err();
+    type_pho(app.device);
+    app.device.press(KEY_START);
+    // The web results are the search's last request; the page follows.
+    ASSERT_NE(wait_for_log(app.dir.file("requests.log"), "https://lite.duckduckgo.com/"), std::string::npos) << app.err();
+    std::this_thread::sleep_for(page_arrival());
+    app.device.press(KEY_SELECT);  // D-pad mode: A opens the selected link
+    app.device.press(KEY_R2);
+    app.device.press(KEY_A);
+    ASSERT_NE(wait_for_log(app.run.err_path, "[WebEngine] Fetching: https://vnexpress.net/story-"), std::string::npos)
+        << app.err();
+    std::this_thread::sleep_for(page_arrival());
+    app.device.press(KEY_B);
+    // Back at the same scroll, the selected link is the story just read, now cached: A opens it
+    // without a request. At the top of the page it would be another story.
+    app.device.press(KEY_A);
+    std::this_thread::sleep_for(page_arrival());
+    EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+    EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: google:pho\n"), 1u) << app.err();
+    EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: https://vnexpress.net/story-"), 1u) << app.err();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct KeyMapping {
 constexpr KeyMapping KEY_MAP[] = {
     {KEY_UP, Button::Up},       {KEY_DOWN, Button::Down},   {KEY_LEFT, Button::Left},
     {KEY_RIGHT, Button::Right}, {28, Button::A},            {305, Button::A},
-    {315, Button::A},           {1, Button::B},             {304, Button::B},
+    {315, Button::Start},        {1, Button::B},             {304, Button::B},
     {308, Button::X},           {307, Button::Y},           {310, Button::L1},
     {311, Button::R1},          {312, Button::L2},          {313, Button::R2},
     {314, Button::Select},      {316, Button::Menu},        {14, Button::Backspace},

@@ -30,6 +30,9 @@ void handle_button(Button button, Shell& shell) {
         std::fprintf(stderr, "[Native] Cursor toggled: %s\n", app.cursor_mode ? "true" : "false");
         return;
     }
+    // START submits on the keyboard and is A everywhere else, dialogs over the keyboard included.
+    const bool overlay = app.update_info || app.download_request || app.menu_open;
+    if (button == Button::Start && (overlay || app.screen != Screen::UrlInput)) button = Button::A;
     // Overlays take buttons in drawing order, top first, so a button never acts on a dialog
     // hidden under another one.
     if (app.update_info) return update_dialog_button(button, shell);

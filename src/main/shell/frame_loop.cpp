@@ -1,6 +1,8 @@
 #include "main/shell/frame_loop.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "graphics/canvas.h"
@@ -14,10 +16,48 @@
 namespace {
 
 constexpr long FRAME_SLEEP_MS = 16;
+// Time a pass may spend on buttons, counted from its start, so that a frame still follows
+// within one frame time however many buttons wait.
+constexpr auto BUTTON_TIME = std::chrono::milliseconds(8);
 
-void handle_queued_buttons(Shell& shell) {
+// The user asked to quit: buttons still waiting before the MENU are dropped rather than making
+// the exit wait behind them.
+void handle_waiting_menu(Shell& shell) {
+    auto& backlog = shell.backlog;
+    const auto menu = std::find(backlog.begin(), backlog.end(), Button::Menu);
+    if (menu == backlog.end()) return;
+    backlog.erase(backlog.begin(), menu + 1);
+    handle_button(Button::Menu, shell);
+}
+
+// Handles waiting buttons in arrival order (at least one per pass) until the pass's button
+// time is used; the rest wait for the next pass, except a MENU.
+void handle_queued_buttons(Shell& shell, MonotonicClock::time_point pass_start) {
     Button button{};
-    while (shell.buttons.try_recv(button) == RecvStatus::Value) handle_button(button, shell);
+    while (shell.buttons.try_recv(button) == RecvStatus::Value) shell.backlog.push_back(button);
+    bool first = true;
+    while (!shell.backlog.empty()) {
+        if (!first && MonotonicClock::now() - pass_start >= BUTTON_TIME) return handle_waiting_menu(shell);
+        first = false;
+        button = shell.backlog.front();
+        shell.backlog.pop_front();
+        handle_button(button, shell);
+    }
+}
+
+// The frame on the screen shows a toast whose time is up.
+bool drawn_toast_expired(const Shell& shell) {
+    return shell.toast_drawn_until && MonotonicClock::now() >= *shell.toast_drawn_until;
+}
+
+void draw_frame(Shell& shell) {
+    const auto now = MonotonicClock::now();
+    const std::optional<Toast>& toast = shell.app.toast;
+    shell.toast_drawn_until.reset();
+    if (toast && now < toast->expires) shell.toast_drawn_until = toast->expires;
+    render_frame(shell.canvas, shell.app, shell.keyboard);
+    flush_framebuffer(shell.canvas.framebuffer);
+    ++shell.frames_drawn;
 }
 
 }  // namespace
@@ -28,6 +68,7 @@ bool frame_pass(Shell& shell) {
         if (!shell.running) return false;
     }
     shell.first_pass = false;
+    const auto pass_start = MonotonicClock::now();
 
     receive_headlines(shell);
     receive_pending_page(shell);
@@ -36,13 +77,10 @@ bool frame_pass(Shell& shell) {
     apply_update_events(shell);
     apply_held_directions(shell);
     shell.running = true;
-    handle_queued_buttons(shell);
+    handle_queued_buttons(shell, pass_start);
+    if (drawn_toast_expired(shell)) shell.dirty = true;
 
-    if (shell.dirty) {
-        render_frame(shell.canvas, shell.app, shell.keyboard);
-        flush_framebuffer(shell.canvas.framebuffer);
-        ++shell.frames_drawn;
-    }
+    if (shell.dirty) draw_frame(shell);
     return true;
 }
 

@@ -21,14 +21,30 @@ Page copy_for_cache(const Page& page) {
     return copy;
 }
 
-void start_load(std::string_view address, AppState& app, std::optional<PendingFetch>& pending) {
-    app.loading = true;
+// A page shown without a request key (none so far) falls back to its own address.
+const std::string& page_cache_key(const AppState& app) { return app.page_key.empty() ? app.page->url : app.page_key; }
+
+ThreadSlots page_load_slots{MAX_PAGE_LOADS};
+
+// Starts the load of `pending` on a free load thread; false when all are busy.
+bool try_start(PendingFetch& pending) {
     auto [sender, receiver] = make_channel<Page>();
-    spawn_detached([address = std::string(address), sender = std::move(sender)]() mutable {
+    const bool started = spawn_in_slot(page_load_slots, [address = pending.url, sender = std::move(sender)]() mutable {
         page_fetch_worker(std::move(address), std::move(sender));
     });
+    if (started) {
+        pending.receiver = std::move(receiver);
+        pending.waiting = false;
+    }
+    return started;
+}
+
+// Replaces any earlier load, which is thereby never started if it was still waiting.
+void start_load(std::string_view address, AppState& app, std::optional<PendingFetch>& pending) {
+    app.loading = true;
     pending.reset();
-    pending = PendingFetch{std::string(address), std::move(receiver)};
+    pending = PendingFetch{std::string(address), Receiver<Page>(), true};
+    try_start(*pending);
 }
 
 }  // namespace
@@ -47,21 +63,35 @@ void navigate_to(std::string_view address, AppState& app, std::optional<PendingF
         prepare_download(app.download_request, address);
         return;
     }
-    if (!reload && app.page) app.page_cache.insert_or_assign(app.page->url, copy_for_cache(*app.page));
+    // Repeated presses on the address being loaded (auto-repeat, a second tap) add nothing.
+    if (pending && pending->url == address) return;
+    // Kept under the address it was asked for, which Back and the history use: a search page's
+    // own url field is not that address.
+    if (!reload && app.page) app.page_cache.insert_or_assign(page_cache_key(app), copy_for_cache(*app.page));
     if (app.history.empty() || app.history.back() != address) app.history.emplace_back(address);
 
-    if (auto cached = app.page_cache.find(std::string(address)); cached != app.page_cache.end()) {
-        show_page(app, clone_page(cached->second), std::string(address));
+    if (const Page* cached = app.page_cache.find(std::string(address))) {
+        show_page(app, clone_page(*cached), std::string(address));
         pending.reset();
         return;
     }
     start_load(address, app, pending);
 }
 
+bool start_waiting_load(std::optional<PendingFetch>& pending) {
+    return pending && pending->waiting && try_start(*pending);
+}
+
+std::size_t page_loads_running() { return page_load_slots.running.load(); }
+
+void cancel_load(AppState& app, std::optional<PendingFetch>& pending) {
+    pending.reset();
+    app.loading = false;
+}
+
 void go_back(AppState& app, std::optional<PendingFetch>& pending) {
     if (pending) {
-        pending.reset();
-        app.loading = false;
+        cancel_load(app, pending);
         app.screen = app.page ? Screen::Page : Screen::Home;
         return;
     }
@@ -72,8 +102,8 @@ void go_back(AppState& app, std::optional<PendingFetch>& pending) {
     }
     app.history.pop_back();
     const std::string previous = app.history.back();
-    if (auto cached = app.page_cache.find(previous); cached != app.page_cache.end()) {
-        show_page(app, clone_page(cached->second), previous);
+    if (const Page* cached = app.page_cache.find(previous)) {
+        show_page(app, clone_page(*cached), previous);
         return;
     }
     navigate_to(previous, app, pending, false);

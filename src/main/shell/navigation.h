@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -6,11 +7,24 @@
 #include "main/app_state.h"
 #include "main/channel.h"
 
-// Opens an address: a downloadable file opens the download dialog; a cached page is shown at
-// once; anything else starts a background load while the current screen stays up. `reload`
-// skips caching the page being left (the caller has just dropped its cache entry).
+// Opens an address: a downloadable file opens the download dialog; the address already loading
+// changes nothing; a cached page is shown at once; anything else starts a background load while
+// the current screen stays up. The page being left is cached under the address it was requested
+// under, unless `reload` (the caller has just dropped its cache entry).
 void navigate_to(std::string_view address, AppState& app, std::optional<PendingFetch>& pending,
                  bool reload = false);
+
+// Page-load threads alive at once. Loads replaced before they end keep their thread until
+// curl gives up, so without a bound quick presses would pile up threads and curl runs.
+inline constexpr std::size_t MAX_PAGE_LOADS = 4;
+
+// Starts the pending load if it waits for a load thread and one is free now; true when it did.
+bool start_waiting_load(std::optional<PendingFetch>& pending);
+// Page-load threads running now.
+std::size_t page_loads_running();
+
+// Drops the pending load (its page, when it comes, is discarded); screen and page stay.
+void cancel_load(AppState& app, std::optional<PendingFetch>& pending);
 
 // Back: cancels a pending load, else returns to the previous history entry (from the cache
 // when it holds a copy), else shows the home screen.

@@ -73,7 +73,15 @@ void url_input_button(Button button, Shell& shell) {
         case Button::A:
             if (keyboard_press(kb) == KeyOutcome::Submit) keyboard_submit(shell);
             break;
+        case Button::Start: keyboard_submit(shell); break;
         case Button::B:
+            // The loading box over the keyboard offers B to cancel; the text stays as typed.
+            if (shell.pending) {
+                cancel_load(shell.app, shell.pending);
+            } else {
+                keyboard_backspace(kb, shell.app);
+            }
+            break;
         case Button::Backspace: keyboard_backspace(kb, shell.app); break;
         case Button::X: keyboard_leave(shell.app); break;
         case Button::Menu: exit_requested(shell); break;

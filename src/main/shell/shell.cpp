@@ -7,8 +7,11 @@ Shell make_shell(AppState& app, Canvas& canvas, Keyboard& keyboard, Receiver<But
                  const InputState& input, WorkerChannels& channels) {
     const Framebuffer& fb = canvas.framebuffer;
     const auto width = static_cast<std::int32_t>(fb.width);
-    return Shell{app, canvas, keyboard, buttons, input, channels, std::nullopt, width,
-                 static_cast<std::int32_t>(fb.height), width - 88};
+    Shell shell{app, canvas, keyboard, buttons, input, channels};
+    shell.width = width;
+    shell.height = static_cast<std::int32_t>(fb.height);
+    shell.layout_width = width - 88;
+    return shell;
 }
 
 void relayout_page(Shell& shell) {

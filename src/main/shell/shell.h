@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "main/app_state.h"
@@ -19,13 +20,17 @@ struct Shell {
     Receiver<Button>& buttons;
     const InputState& input;
     WorkerChannels& channels;
-    std::optional<PendingFetch> pending;
+    std::optional<PendingFetch> pending{};
     std::int32_t width = 0;  // of the screen
     std::int32_t height = 0;
     std::int32_t layout_width = 0;  // width - 88, the reader column
     bool dirty = true;   // this pass draws a frame
     bool running = true; // false once MENU has been handled
     bool first_pass = true;
+    // Buttons received but not yet handled: a pass hands on what its time does not allow.
+    std::deque<Button> backlog{};
+    // When the toast in the last drawn frame expires; that pass draws again to take it away.
+    std::optional<MonotonicClock::time_point> toast_drawn_until{};
     std::uint64_t frames_drawn = 0;
 };
 

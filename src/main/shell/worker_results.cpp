@@ -89,6 +89,7 @@ void receive_headlines(Shell& shell) {
 void receive_pending_page(Shell& shell) {
     if (!shell.pending) return;
     shell.dirty = true;  // the loading box is drawn every pass while a load is pending
+    if (shell.pending->waiting && !start_waiting_load(shell.pending)) return;
     Page page;
     switch (shell.pending->receiver.try_recv(page)) {
         case RecvStatus::Empty: return;

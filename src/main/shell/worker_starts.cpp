@@ -1,5 +1,8 @@
 #include "main/shell/worker_starts.h"
 
+#include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "main/shell/shell.h"
@@ -19,7 +22,41 @@ const Block* image_block(const AppState& app, std::size_t index) {
     return block.image_url ? &block : nullptr;
 }
 
+// Pictures being fetched now, by address. Each fetch thread takes its address off when it ends,
+// so a picture is never fetched twice at once (a page left and opened again forgets its requests).
+struct FetchingImages {
+    std::mutex mutex;
+    std::set<std::string> urls;
+};
+
+// Never destroyed: detached fetch threads may still end after the program's own end.
+FetchingImages& fetching_images() {
+    static auto* fetching = new FetchingImages;
+    return *fetching;
+}
+
+// Claims `url` for a new fetch thread; false when it is being fetched or all fetch threads run.
+bool claim_image(const std::string& url) {
+    FetchingImages& fetching = fetching_images();
+    std::lock_guard lock(fetching.mutex);
+    if (fetching.urls.size() >= MAX_IMAGE_FETCHES || fetching.urls.count(url)) return false;
+    fetching.urls.insert(url);
+    return true;
+}
+
+void release_image(const std::string& url) {
+    FetchingImages& fetching = fetching_images();
+    std::lock_guard lock(fetching.mutex);
+    fetching.urls.erase(url);
+}
+
 }  // namespace
+
+std::size_t image_fetches_running() {
+    FetchingImages& fetching = fetching_images();
+    std::lock_guard lock(fetching.mutex);
+    return fetching.urls.size();
+}
 
 void start_download(Shell& shell) {
     AppState& app = shell.app;
@@ -37,12 +74,14 @@ void start_download(Shell& shell) {
 
 void start_image_fetch(Shell& shell, std::size_t index) {
     const Block* found = image_block(shell.app, index);
-    if (!found || found->image_loaded || found->image_requested) return;
+    if (!found || found->image_loaded || found->image_requested || !claim_image(*found->image_url)) return;
     Block& block = shell.app.page->blocks[index];
     block.image_requested = true;
     spawn_detached([url = *block.image_url, index, page_url = shell.app.page_key,
                     sender = shell.channels.image_sender]() mutable {
+        const std::string claimed = url;
         image_fetch_worker(std::move(url), index, std::move(page_url), std::move(sender));
+        release_image(claimed);
     });
     relayout_page(shell);
 }

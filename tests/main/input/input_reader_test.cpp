@@ -102,7 +102,7 @@ TEST_P(InputReaderTest, EveryMappedKeySendsItsButtonOnPressAndRepeatOnly) {
         Button button;
     } rows[] = {
         {103, Button::Up},     {108, Button::Down},  {105, Button::Left},   {106, Button::Right},
-        {28, Button::A},       {305, Button::A},     {315, Button::A},      {1, Button::B},
+        {28, Button::A},       {305, Button::A},     {315, Button::Start},  {1, Button::B},
         {304, Button::B},      {308, Button::X},     {307, Button::Y},      {310, Button::L1},
         {311, Button::R1},     {312, Button::L2},    {313, Button::R2},     {314, Button::Select},
         {316, Button::Menu},   {14, Button::Backspace}, {57, Button::Space},
@@ -233,7 +233,7 @@ TEST_P(InputReaderTest, EveryTypeAndCodeIsHandledWithoutHarm) {
     for (std::uint16_t type : {KEY, ABS}) {
         for (std::uint32_t code = 0; code <= 0xffff; code += 7) {
             const auto o = feed(rec(type, code, 1) + rec(type, code, INT_MAX) + rec(type, code, INT_MIN));
-            for (Button b : o.buttons) ASSERT_LE(static_cast<int>(b), 15);
+            for (Button b : o.buttons) ASSERT_LE(static_cast<int>(b), static_cast<int>(Button::Start));
         }
     }
 }

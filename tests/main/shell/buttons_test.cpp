@@ -10,6 +10,7 @@
 #include "main/shell/navigation.h"
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
+#include "main/shell/worker_starts.h"
 #include "support/fake_curl.h"
 #include "ui/toast.h"
 #include "web_engine/sources/download_preparation.h"
@@ -181,7 +182,7 @@ TEST(Buttons, ReloadFetchesTheRequestedAddressAgain) {
     // The page's own url is not what was asked (as with search pages and the error page).
     Page page = test_page("via://error");
     show_laid_out(rig, clone_page(page), "ddg:pho");
-    rig.app.page_cache["ddg:pho"] = clone_page(page);
+    rig.app.page_cache.insert_or_assign("ddg:pho", clone_page(page));
     rig.app.history = {"ddg:pho"};
     curl.make_missing();
     rig.app.menu_open = true;
@@ -197,7 +198,9 @@ TEST(Buttons, ReloadFetchesTheRequestedAddressAgain) {
     EXPECT_FALSE(rig.app.page_cache.count("via://error"));  // not put back
     ASSERT_TRUE(rig.finish_load());
     EXPECT_EQ(rig.app.page_key, "ddg:pho");
-    EXPECT_TRUE(rig.app.page_cache.count("ddg:pho"));
+    // Without curl the reload ends on the error page: shown, but not cached.
+    ASSERT_TRUE(rig.app.page->is_error);
+    EXPECT_FALSE(rig.app.page_cache.count("ddg:pho"));
 }
 
 TEST(Buttons, UpdateDialog) {
@@ -306,7 +309,7 @@ TEST(Buttons, PageScrollingAndLinkSteppingInDpadMode) {
     handle(rig, {Button::Left, Button::Left, Button::Left});
     EXPECT_EQ(page.selected_link, 0u);
     page.selected_link = 7;  // beyond the visible links: A opens the last one
-    rig.app.page_cache["https://l.example/1"] = test_page("https://l.example/1");
+    rig.app.page_cache.insert_or_assign("https://l.example/1", test_page("https://l.example/1"));
     handle(rig, {Button::A});
     EXPECT_EQ(rig.app.page_key, "https://l.example/1");
 }
@@ -403,7 +406,7 @@ TEST(Buttons, HomeGridInDpadMode) {
     ShellRig rig;
     rig.app.cursor_mode = false;
     rig.app.selected_tile = 6;
-    rig.app.page_cache["https://example.com/6"] = test_page("https://example.com/6");
+    rig.app.page_cache.insert_or_assign("https://example.com/6", test_page("https://example.com/6"));
     handle(rig, {Button::A});
     EXPECT_EQ(rig.app.page_key, "https://example.com/6");
     EXPECT_EQ(rig.app.screen, Screen::Page);
@@ -411,7 +414,7 @@ TEST(Buttons, HomeGridInDpadMode) {
 
 TEST(Buttons, HomeInCursorMode) {
     ShellRig rig;
-    rig.app.page_cache["https://example.com/c"] = test_page("https://example.com/c");
+    rig.app.page_cache.insert_or_assign("https://example.com/c", test_page("https://example.com/c"));
     rig.app.news.resize(3);
     rig.hover(hit_index(HitKind::NewsRow, 3));  // beyond the headlines now shown
     handle(rig, {Button::A, Button::Up, Button::Left});
@@ -532,6 +535,104 @@ TEST(Buttons, SavingAPictureOpensTheDownloadDialog) {
         EXPECT_EQ(rig.app.download_request->file_name, "p.png");
         EXPECT_EQ(rig.app.screen, Screen::Page);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// START submits what the keyboard holds; everywhere else, dialogs over the keyboard included,
+// it does what A does.
+TEST(Buttons, StartSubmitsOnTheKeyboardAndIsAElsewhere) {
+    FakeCurl curl;
+    curl.make_missing();
+    {
+        ShellRig rig;
+        rig.app.screen = Screen::UrlInput;
+        rig.keyboard.text = "pho";  // the selected key ("q") is not typed
+        handle(rig, {Button::Start});
+        ASSERT_TRUE(rig.shell.pending);
+        EXPECT_EQ(rig.shell.pending->url, "google:pho");
+        EXPECT_EQ(rig.keyboard.text, "pho");
+        EXPECT_TRUE(rig.finish_load());
+    }
+    {
+        ShellRig rig;  // the keyboard under the tools menu: START picks the hovered item
+        rig.app.screen = Screen::UrlInput;
+        rig.app.menu_open = true;
+        rig.hover(hit_index(HitKind::MenuItem, 0));
+        handle(rig, {Button::Start});
+        EXPECT_FALSE(rig.app.menu_open);
+        EXPECT_EQ(rig.app.screen, Screen::Downloads);
+        EXPECT_EQ(rig.keyboard.text, "");
+    }
+    {
+        ShellRig rig;  // home grid in D-pad mode: START opens the selected tile
+        rig.app.cursor_mode = false;
+        rig.app.selected_tile = 1;
+        handle(rig, {Button::Start});
+        ASSERT_TRUE(rig.shell.pending);
+        EXPECT_EQ(rig.shell.pending->url, rig.app.home_links[1].target);
+        EXPECT_TRUE(rig.finish_load());
+    }
+}
+
+// B over the keyboard cancels a load under way and keeps the text; without a load it deletes.
+TEST(Buttons, KeyboardBCancelsALoadAndKeepsTheText) {
+    FakeCurl curl;
+    curl.add({"google.com", "<html></html>", 0, 0.3, true, ""});
+    ShellRig rig;
+    rig.app.screen = Screen::UrlInput;
+    rig.keyboard.text = "pho";
+    handle(rig, {Button::Start});
+    ASSERT_TRUE(rig.shell.pending);
+    handle(rig, {Button::B});
+    EXPECT_FALSE(rig.shell.pending);
+    EXPECT_FALSE(rig.app.loading);
+    EXPECT_EQ(rig.app.screen, Screen::UrlInput);
+    EXPECT_EQ(rig.keyboard.text, "pho");
+    handle(rig, {Button::B});
+    EXPECT_EQ(rig.keyboard.text, "ph");
+    EXPECT_TRUE(wait_for_curl_calls(curl, 1));
+    EXPECT_TRUE(rig.settle([] { return page_loads_running() == 0; }));
+    EXPECT_EQ(rig.app.screen, Screen::UrlInput);  // the cancelled page never shows
+}
+
+// A picture being fetched is not fetched again, from another block with the same address or
+// from the same page left and opened again; and at most a few are fetched at once.
+TEST(Buttons, PictureBeingFetchedIsNotFetchedTwice) {
+    FakeCurl curl;
+    curl.add({"img.example", "", 22, 0.3, true, ""});  // fails slowly: no file left in /tmp
+    ShellRig rig;
+    ASSERT_TRUE(rig.settle([] { return image_fetches_running() == 0; }));
+    Page page = test_page("https://a.example/", 2);
+    const std::size_t first = add_image(page, "https://img.example/same.png");
+    const std::size_t twin = add_image(page, "https://img.example/same.png");
+    std::vector<std::size_t> others;
+    for (std::size_t i = 0; i < MAX_IMAGE_FETCHES; ++i) {
+        others.push_back(add_image(page, "https://img.example/" + std::to_string(i) + ".png"));
+    }
+    rig.app.page_cache.insert_or_assign("b", test_page("b"));
+    show_laid_out(rig, std::move(page), "a");
+    rig.app.history = {"a"};
+    auto press_image = [&](std::size_t index) {
+        rig.hover(hit_index(HitKind::ImageView, index));
+        handle(rig, {Button::A});
+    };
+    press_image(first);
+    press_image(twin);
+    EXPECT_TRUE(rig.app.page->blocks[first].image_requested);
+    EXPECT_FALSE(rig.app.page->blocks[twin].image_requested);
+    navigate_to("b", rig.app, rig.shell.pending);  // leave, and come back
+    go_back(rig.app, rig.shell.pending);
+    ASSERT_EQ(rig.app.page_key, "a");
+    press_image(first);
+    EXPECT_FALSE(rig.app.page->blocks[first].image_requested);  // forgotten by the copy, still running
+    for (std::size_t index : others) press_image(index);
+    EXPECT_EQ(image_fetches_running(), MAX_IMAGE_FETCHES);
+    EXPECT_FALSE(rig.app.page->blocks[others.back()].image_requested);  // all fetch threads busy
+    ASSERT_TRUE(rig.settle([] { return image_fetches_running() == 0; }));
+    EXPECT_EQ(curl.calls().size(), MAX_IMAGE_FETCHES);
 }
 
 }  // namespace

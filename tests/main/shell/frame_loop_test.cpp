@@ -6,7 +6,10 @@
 
 #include "graphics/layout.h"
 #include "main/shell/held_directions.h"
+#include "main/shell/navigation.h"
+#include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
+#include "support/build_kind.h"
 #include "ui/toast.h"
 
 namespace {
@@ -167,7 +170,7 @@ TEST(FrameLoop, PendingPageArrivesIsCachedAndShown) {
     EXPECT_EQ(rig.app.page_key, "example.com");
     EXPECT_FALSE(rig.app.page->lines.empty());
     ASSERT_TRUE(rig.app.page_cache.count("example.com"));
-    EXPECT_EQ(rig.app.page_cache["example.com"].lines.size(), rig.app.page->lines.size());
+    EXPECT_EQ(rig.app.page_cache.at("example.com").lines.size(), rig.app.page->lines.size());
     rig.pass();
     EXPECT_EQ(rig.shell.frames_drawn, 4u);
 }
@@ -357,11 +360,83 @@ TEST(FrameLoop, ThousandButtonsInOnePass) {
     rig.app.screen = Screen::Page;
     for (int i = 0; i < 1000; ++i) rig.input.first.send(i % 2 ? Button::R2 : Button::Select);
     testing::internal::CaptureStderr();
-    rig.pass();
+    int passes = 0;
+    do {
+        rig.pass();
+        ++passes;
+    } while (!rig.shell.backlog.empty() && passes < 1000);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(rig.app.cursor_mode);  // toggled an even number of times
     EXPECT_EQ(rig.app.page->scroll, std::min(500 * 220, rig.app.page->max_scroll));
-    EXPECT_EQ(rig.shell.frames_drawn, 1u);
+    EXPECT_EQ(rig.shell.frames_drawn, static_cast<std::uint64_t>(passes));  // every pass with buttons draws
+}
+
+// A page long enough that each change of the reading size costs a noticeable layout, drawn once.
+void show_long_page(ShellRig& rig) {
+    Page page = test_page("https://a.example/", 400);
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    show_page(rig.app, std::move(page), "https://a.example/");
+    rig.pass();
+}
+
+// Buttons that each cost a full layout: a pass handles what fits in its time and draws; the rest
+// follow in later passes, in order, each pass drawing its frame.
+TEST(FrameLoop, SlowButtonsAreSpreadOverPassesInOrder) {
+    ShellRig rig;
+    show_long_page(rig);
+    for (int i = 0; i < 200; ++i) rig.input.first.send(i % 2 ? Button::L1 : Button::R1);
+    rig.input.first.send(Button::R1);
+    const auto start = std::chrono::steady_clock::now();
+    rig.pass();
+    const auto first_pass = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(rig.shell.backlog.empty());
+    EXPECT_EQ(rig.shell.frames_drawn, 2u);
+    EXPECT_LT(first_pass, std::chrono::milliseconds(SANITIZED_BUILD || under_emulator() ? 400 : 100));
+    for (int i = 0; i < 1000 && !rig.shell.backlog.empty(); ++i) rig.pass();
+    EXPECT_TRUE(rig.shell.backlog.empty());
+    EXPECT_EQ(rig.app.font_scale, reading_size_larger(1.0f));  // one R1 more than L1, in order
+}
+
+// A MENU behind a long queue of slow buttons ends the program at once: the pass that finds it
+// handles it, and the buttons before it that did not fit are dropped.
+TEST(FrameLoop, MenuBehindManySlowButtonsEndsTheNextPass) {
+    ShellRig rig;
+    show_long_page(rig);
+    for (int i = 0; i < 1000; ++i) rig.input.first.send(i % 2 ? Button::L1 : Button::R1);
+    rig.input.first.send(Button::Menu);
+    rig.input.first.send(Button::Select);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig.pass());
+    EXPECT_FALSE(rig.pass());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("MENU pressed"), std::string::npos);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(SANITIZED_BUILD || under_emulator() ? 400 : 100));
+    EXPECT_EQ(rig.shell.backlog, std::deque<Button>{Button::Select});  // what came after waits
+}
+
+// The pass in which the drawn toast's time ends draws a frame without it; passes before and
+// after draw nothing.
+TEST(FrameLoop, ToastIsTakenAwayInThePassItExpires) {
+    ShellRig rig;
+    rig.pass();
+    const std::vector<std::uint32_t> without_toast = rig.screen.fb.back;
+    show_toast(rig.app, "✓ Đã tải xong: game.zip (2 MB)", TOAST_SUCCESS);
+    rig.app.toast->expires = MonotonicClock::now() + std::chrono::milliseconds(150);
+    rig.press({Button::Up});  // cursor mode: a button that changes nothing but the frame
+    EXPECT_EQ(rig.shell.frames_drawn, 2u);
+    EXPECT_NE(rig.screen.fb.back, without_toast);
+    while (MonotonicClock::now() + std::chrono::milliseconds(20) < rig.app.toast->expires) {
+        rig.pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(rig.shell.frames_drawn, 2u);
+    std::this_thread::sleep_until(rig.app.toast->expires);
+    rig.pass();
+    EXPECT_EQ(rig.shell.frames_drawn, 3u);
+    EXPECT_EQ(rig.screen.fb.back, without_toast);
+    for (int i = 0; i < 5; ++i) rig.pass();
+    EXPECT_EQ(rig.shell.frames_drawn, 3u);
 }
 
 }  // namespace

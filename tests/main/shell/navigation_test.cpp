@@ -54,7 +54,7 @@ TEST(Navigation, HistoryAndCacheRules) {
     show(rig, test_page("https://a.example/"), "https://a.example/");
     rig.app.history = {"https://a.example/"};
     rig.app.page->scroll = 120;
-    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
 
     // A cached address is shown at once; the page left is cached under its own url field.
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
@@ -101,7 +101,7 @@ TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
     ShellRig rig;
     show(rig, test_page("https://a.example/"), "https://a.example/");
     rig.app.history = {"https://a.example/"};
-    rig.app.page_cache["https://a.example/"] = test_page("https://a.example/");
+    rig.app.page_cache.insert_or_assign("https://a.example/", test_page("https://a.example/"));
     navigate_to("https://slow.example/", rig.app, rig.shell.pending);
     rig.app.screen = Screen::Downloads;
     go_back(rig.app, rig.shell.pending);
@@ -143,7 +143,7 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     EXPECT_EQ(rig.app.page_key, "https://second.example/");
     EXPECT_FALSE(rig.app.page_cache.count("https://first.example/"));
 
-    rig.app.page_cache["https://c.example/"] = test_page("https://c.example/");
+    rig.app.page_cache.insert_or_assign("https://c.example/", test_page("https://c.example/"));
     navigate_to("https://first.example/", rig.app, rig.shell.pending);
     navigate_to("https://c.example/", rig.app, rig.shell.pending);
     EXPECT_FALSE(rig.shell.pending);
@@ -152,9 +152,9 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     EXPECT_TRUE(wait_for_curl_calls(curl, 3));
 }
 
-// A page whose url field differs from the requested address is cached under both; Back finds it
-// under the requested one, which the history holds.
-TEST(Navigation, CompletedAddressIsCachedUnderBoth) {
+// A page whose url field differs from the requested address is cached under the requested one
+// alone, both when it arrives and when it is left; Back finds it there, as the history holds it.
+TEST(Navigation, CompletedAddressIsCachedUnderTheRequestedOne) {
     FakeCurl curl;
     curl.respond("https://site.example/x", article("Story"));
     ShellRig rig;
@@ -162,12 +162,14 @@ TEST(Navigation, CompletedAddressIsCachedUnderBoth) {
     ASSERT_TRUE(rig.finish_load());
     const std::string own_url = rig.app.page->url;
     ASSERT_NE(own_url, "site.example/x");
-    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    rig.app.page->scroll = 40;
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
     EXPECT_TRUE(rig.app.page_cache.count("site.example/x"));
-    EXPECT_TRUE(rig.app.page_cache.count(own_url));
+    EXPECT_FALSE(rig.app.page_cache.count(own_url));
     go_back(rig.app, rig.shell.pending);
     EXPECT_EQ(rig.app.page_key, "site.example/x");
+    EXPECT_EQ(rig.app.page->scroll, 40);  // the copy made when it was left
     EXPECT_FALSE(rig.shell.pending);
 }
 
@@ -182,7 +184,7 @@ TEST(Navigation, PageLeftWhileAPictureLoadsForgetsTheRequest) {
     ASSERT_TRUE(std::any_of(rig.app.page->lines.begin(), rig.app.page->lines.end(),
                             [](const DisplayLine& l) { return l.image_loading; }));
     rig.app.history = {"https://a.example/"};
-    rig.app.page_cache["https://b.example/"] = test_page("https://b.example/");
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
     rig.channels.loop.image_sender.send(ImageResult{image, "/tmp/late.jpg", "https://a.example/"});
     rig.pass();
@@ -285,6 +287,146 @@ TEST(Navigation, WebResultsOpenTheirPageOrTheDownloadDialog) {
     ASSERT_TRUE(rig.app.download_request);
     EXPECT_EQ(rig.app.download_request->url, "https://sjc.com.vn/upload/bang-gia-vang-2024.pdf");
     EXPECT_EQ(curl.calls().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Lets every load thread a test started end before its fake curl goes away, so that later tests
+// find all load threads free.
+bool wait_for_load_threads(ShellRig& rig) {
+    return rig.settle([] { return page_loads_running() == 0; });
+}
+
+// Presses and repeats on the address being loaded start nothing; it arrives once.
+TEST(Navigation, OpeningTheAddressBeingLoadedStartsNothing) {
+    FakeCurl curl;
+    curl.add({"https://slow.example/", article("Slow"), 0, 0.3, false, ""});
+    ShellRig rig;
+    ASSERT_TRUE(wait_for_load_threads(rig));
+    show(rig, test_page("https://a.example/"), "https://a.example/");
+    rig.app.history = {"https://a.example/"};
+    for (int i = 0; i < 50; ++i) navigate_to("https://slow.example/", rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.history, (std::vector<std::string>{"https://a.example/", "https://slow.example/"}));
+    EXPECT_EQ(page_loads_running(), 1u);
+    ASSERT_TRUE(rig.finish_load());
+    EXPECT_EQ(rig.app.page_key, "https://slow.example/");
+    EXPECT_EQ(curl.calls().size(), 1u);
+    EXPECT_TRUE(wait_for_load_threads(rig));
+}
+
+// With every load thread busy, the newest request waits; those it replaced never start, and the
+// waiting one starts as soon as a thread is free.
+TEST(Navigation, LoadThreadsAreBoundedAndOnlyTheNewestRequestWaits) {
+    FakeCurl curl;
+    for (std::size_t i = 0; i < MAX_PAGE_LOADS + 3; ++i) {
+        curl.add({"https://s" + std::to_string(i) + ".example/", article("Story " + std::to_string(i)), 0, 0.4, false, ""});
+    }
+    ShellRig rig;
+    ASSERT_TRUE(wait_for_load_threads(rig));
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < MAX_PAGE_LOADS + 3; ++i) {
+        navigate_to("https://s" + std::to_string(i) + ".example/", rig.app, rig.shell.pending);
+        most = std::max(most, page_loads_running());
+        rig.pass();
+    }
+    const std::string newest = "https://s" + std::to_string(MAX_PAGE_LOADS + 2) + ".example/";
+    ASSERT_TRUE(rig.shell.pending);
+    EXPECT_TRUE(rig.shell.pending->waiting);
+    EXPECT_TRUE(rig.app.loading);
+    while (rig.shell.pending && rig.settle([&] { return !rig.shell.pending || !rig.shell.pending->waiting; })) {
+        most = std::max(most, page_loads_running());
+        rig.finish_load();
+    }
+    EXPECT_EQ(most, MAX_PAGE_LOADS);
+    EXPECT_EQ(rig.app.page_key, newest);
+    EXPECT_TRUE(wait_for_load_threads(rig));
+    std::vector<std::string> fetched;
+    for (const auto& call : curl.calls()) fetched.push_back(call.back());
+    EXPECT_EQ(fetched.size(), MAX_PAGE_LOADS + 1);  // the ones that got a thread, and the newest
+    for (std::size_t i = MAX_PAGE_LOADS; i < MAX_PAGE_LOADS + 2; ++i) {
+        const std::string skipped = "https://s" + std::to_string(i) + ".example/";
+        EXPECT_EQ(std::count(fetched.begin(), fetched.end(), skipped), 0) << skipped;
+    }
+}
+
+// A load that ends on the error page shows it without caching it: the address, opened again by
+// a link or by Back, is asked for again, and a good answer is then cached.
+TEST(Navigation, FailedAddressIsRequestedAgain) {
+    FakeCurl curl;
+    curl.set_default_exit(7);
+    ShellRig rig;
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
+    navigate_to("https://down.example/", rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(rig.app.page->is_error);
+    EXPECT_EQ(rig.app.screen, Screen::Page);
+    EXPECT_FALSE(rig.app.page_cache.count("https://down.example/"));
+
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);  // leaving the error page
+    EXPECT_FALSE(rig.app.page_cache.count("https://down.example/"));
+    go_back(rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    EXPECT_TRUE(rig.app.page->is_error);
+
+    curl.respond("https://down.example/", article("Back up"));
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);
+    navigate_to("https://down.example/", rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    EXPECT_FALSE(rig.app.page->is_error);
+    EXPECT_TRUE(rig.app.page_cache.count("https://down.example/"));
+    EXPECT_EQ(curl.calls().size(), 3u);
+}
+
+// A page the cache had to drop is loaded again when Back reaches it; the history is untouched.
+TEST(Navigation, PageDroppedFromTheCacheIsLoadedAgainOnBack) {
+    FakeCurl curl;
+    curl.respond("https://a.example/", article("Aa"));
+    ShellRig rig;
+    Page laid_out = test_page("https://b.example/");
+    layout_page(laid_out, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, rig.app.font_scale);
+    rig.app.page_cache = PageCache(page_memory_bytes(laid_out) + 1);  // one such page fits
+    navigate_to("https://a.example/", rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    for (const char* next : {"https://b.example/", "https://c.example/"}) {
+        Page page = test_page(next);
+        navigate_to(next, rig.app, rig.shell.pending);  // caches the page being left
+        rig.shell.pending.reset();
+        show(rig, std::move(page), next);
+    }
+    EXPECT_FALSE(rig.app.page_cache.count("https://a.example/"));
+    EXPECT_EQ(rig.app.history,
+              (std::vector<std::string>{"https://a.example/", "https://b.example/", "https://c.example/"}));
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_EQ(rig.app.page_key, "https://b.example/");  // still cached
+    EXPECT_FALSE(rig.shell.pending);
+    go_back(rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.shell.pending);
+    EXPECT_EQ(rig.shell.pending->url, "https://a.example/");
+    ASSERT_TRUE(rig.finish_load());
+    const auto calls = curl.calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.back() == "https://a.example/"; }), 2);
+    EXPECT_EQ(rig.app.history, std::vector<std::string>{"https://a.example/"});
+    EXPECT_TRUE(wait_for_load_threads(rig));
+}
+
+// A search page's own url is the engine's address, not the "google:" one the history holds: left
+// for a link and reached again by Back, it comes back from the cache where the user left it.
+TEST(Navigation, BackReturnsToASearchPageAtItsScroll) {
+    ShellRig rig;
+    Page results = test_page("https://www.google.com.vn/search?q=pho");
+    show(rig, std::move(results), "google:pho");
+    rig.app.history = {"google:pho"};
+    rig.app.page->scroll = 300;
+    rig.app.page_cache.insert_or_assign("https://story.example/", test_page("https://story.example/"));
+    navigate_to("https://story.example/", rig.app, rig.shell.pending);
+    go_back(rig.app, rig.shell.pending);
+    EXPECT_FALSE(rig.shell.pending);  // no new search
+    EXPECT_EQ(rig.app.page_key, "google:pho");
+    EXPECT_EQ(rig.app.page->scroll, 300);
 }
 
 }  // namespace
