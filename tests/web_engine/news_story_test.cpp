@@ -132,7 +132,7 @@ TEST(NewsStory, ReadsTheSignatureOfARealStoryPage) {
 }
 
 TEST(NewsStory, DecodingCallCarriesIdTimeAndSignature) {
-    const std::string body = story_decoding_body("CBMiXyz", StorySignature{"AZ5r3e\"x", "1733732465"});
+    const std::string body = story_decoding_body("CBMiXyz", StorySignature{"AZ5r3e\"x\\y", "1733732465"});
     ASSERT_TRUE(body.starts_with("f.req="));
     const auto call = parse_json_answer(url_decode(body.substr(6)));
     ASSERT_TRUE(call.has_value());
@@ -144,7 +144,7 @@ TEST(NewsStory, DecodingCallCarriesIdTimeAndSignature) {
     EXPECT_EQ((*request)[0], "garturlreq");
     EXPECT_EQ((*request)[2], "CBMiXyz");
     EXPECT_EQ((*request)[3], 1733732465);
-    EXPECT_EQ((*request)[4], "AZ5r3e\"x");
+    EXPECT_EQ((*request)[4], "AZ5r3e\"x\\y");
 }
 
 TEST(NewsStory, ReadsTheAddressFromARealDecodingAnswer) {

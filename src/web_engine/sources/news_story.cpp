@@ -42,6 +42,17 @@ bool is_digits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A JSON string's contents for printable ASCII text: only quotes and backslashes need escaping.
+std::string json_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 // A captured answer as text, or none when curl could not run or the answer is far too large.
 std::optional<std::string> google_answer(Result<CapturedRun> run) {
     if (!run || run->output.size() > MAX_ANSWER_BYTES) return std::nullopt;
@@ -88,16 +99,15 @@ std::optional<StorySignature> read_story_signature(std::string_view page) {
 }
 
 std::string story_decoding_body(std::string_view id, const StorySignature& signed_by) {
-    using nlohmann::json;
     // The request context Google's own page sends; the call only reads the id, time and signature.
-    const json context = json::array({json::array({"X", "X", json::array({"X", "X"}), nullptr, nullptr, 1, 1,
-                                                   "US:en", nullptr, 1, nullptr, nullptr, nullptr, nullptr,
-                                                   nullptr, 0, 1}),
-                                      "X", "X", 1, json::array({1, 1, 1}), 1, 1, nullptr, 0, 0, nullptr, 0});
-    const json request = json::array({"garturlreq", context, std::string(id),
-                                      parse_decimal_u64(signed_by.timestamp).value_or(0), signed_by.signature});
-    const json call = json::array({json::array({json::array({"Fbv4je", request.dump(), nullptr, "generic"})})});
-    return "f.req=" + url_encode(call.dump());
+    // Written out rather than serialised by the JSON library, whose writer would more than use up
+    // the deliverables' size budget for this one call.
+    const std::string request =
+        R"(["garturlreq",[["X","X",["X","X"],null,null,1,1,"US:en",null,1,null,null,null,null,null,0,1],)"
+        R"("X","X",1,[1,1,1],1,1,null,0,0,null,0],")" +
+        json_escaped(id) + "\"," + std::to_string(parse_decimal_u64(signed_by.timestamp).value_or(0)) + ",\"" +
+        json_escaped(signed_by.signature) + "\"]";
+    return "f.req=" + url_encode(R"([[["Fbv4je",")" + json_escaped(request) + R"(",null,"generic"]]])");
 }
 
 std::optional<std::string> read_decoding_answer(std::string_view answer) {
