@@ -616,7 +616,7 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
     EXPECT_EQ(app.requests(series_part(SERIES_PARTS - 1)), 1u);
     EXPECT_EQ(app.requests(series_part(SERIES_PARTS)), 1u);
     EXPECT_EQ(app.requests(series_comments(1)), 1u);
-    EXPECT_LE(peak_kb, 128 * 1024);
+    EXPECT_LE(peak_kb, 128 * 1024) << app.err();
     std::printf("forty 5 MB pages and back: peak %ld KB, asked again for parts%s, %.1f s\n", peak_kb,
                 refetched.c_str(), seconds);
 }
