@@ -542,7 +542,7 @@ bool wait_until_settled(pid_t pid, std::size_t idle_threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     double last = cpu_seconds(pid);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         const double used = cpu_seconds(pid);
         if (used - last < 0.015 && thread_count(pid) <= idle_threads) return true;
         last = used;
@@ -555,10 +555,10 @@ constexpr int SERIES_PARTS = 40;
 std::string series_part(int n) { return "https://tintuc.vn/phong-su-mekong-" + std::to_string(n) + ".html"; }
 std::string series_comments(int n) { return "https://tintuc.vn/binh-luan/" + std::to_string(n) + ".html"; }
 
-void write_series(const TempDir& site) {
+void write_series(const TempDir& site, const ArticleShape& shape) {
     for (int n = 1; n <= SERIES_PARTS; ++n) {
         site.write("site/tintuc.vn/phong-su-mekong-" + std::to_string(n) + ".html",
-                   long_article_page(n, 5u << 20, series_part(n + 1), series_comments(n)));
+                   long_article_page(n, shape, series_part(n + 1), series_comments(n)));
     }
     site.write("site/tintuc.vn/binh-luan/1.html", story_page());
 }
@@ -566,59 +566,71 @@ void write_series(const TempDir& site) {
 // Reading a series of forty 5 MB articles, each opened from the link under the previous one's
 // headline, then Back to the first: the program stays within 128 MB, the parts read longest ago
 // have left the page cache and are asked for again (those read last come back without a
-// request), and the first part is shown again with its own links.
+// request), and the first part is shown again with its own links. A news report of a few
+// hundred paragraphs costs the cache about 2 MB; a long read of very long paragraphs, about 12.
 TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     if (SANITIZED_BUILD || under_emulator()) {
         GTEST_SKIP() << "memory and speed of forty 5 MB pages are measured on the plain host build";
     }
-    InteractiveRun app(NetworkConditions{}, {"--url", series_part(1)}, write_series);
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(app.ready()) << app.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the headline fetch is over
-    const std::size_t idle_threads = thread_count(app.run.pid);
-    app.device.press(KEY_SELECT);  // D-pad mode: A opens the first link on the screen, "next part"
-    for (int n = 1; n < SERIES_PARTS; ++n) {
-        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "part " << n;
-        app.device.press(KEY_A, 0);
-        ASSERT_NE(wait_for_log(app.dir.file("requests.log"), series_part(n + 1) + "\n"), std::string::npos)
-            << "part " << n + 1 << "\n" << app.err();
-    }
-    for (int n = SERIES_PARTS; n > 1; --n) {
-        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "back from part " << n;
-        app.device.press(KEY_B, 0);
-    }
-    ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
-    // The first part's second link, its comments: only its own page holds that link.
-    app.device.press(KEY_RIGHT);
-    app.device.press(KEY_A);
-    EXPECT_NE(wait_for_log(app.dir.file("requests.log"), series_comments(1) + "\n"), std::string::npos) << app.err();
-    ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
-    long peak_kb = 0;
-    EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    // Back asks again only for what left the cache: the parts read longest ago, so the parts asked
-    // for twice are the first ones.
-    std::string refetched;
-    bool earlier_asked_again = true;
-    for (int n = 1; n <= SERIES_PARTS; ++n) {
-        const std::size_t asked = app.requests(series_part(n));
-        EXPECT_LE(asked, 2u) << "part " << n;
-        if (asked == 2) {
-            EXPECT_TRUE(earlier_asked_again) << "part " << n;
-            refetched += " " + std::to_string(n);
-        } else {
-            earlier_asked_again = false;
+    const struct {
+        const char* name;
+        ArticleShape shape;
+    } series[] = {
+        {"news report", {5u << 20, 5u << 19, 2000}},
+        {"long read", {5u << 20, (5u << 20) / 20 * 19, 12000}},
+    };
+    for (const auto& [name, shape] : series) {
+        SCOPED_TRACE(name);
+        InteractiveRun app(NetworkConditions{}, {"--url", series_part(1)},
+                           [&shape = shape](const TempDir& site) { write_series(site, shape); });
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(app.ready()) << app.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the headline fetch is over
+        const std::size_t idle_threads = thread_count(app.run.pid);
+        app.device.press(KEY_SELECT);  // D-pad mode: A opens the first link on the screen, "next part"
+        for (int n = 1; n < SERIES_PARTS; ++n) {
+            ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "part " << n;
+            app.device.press(KEY_A, 0);
+            ASSERT_NE(wait_for_log(app.dir.file("requests.log"), series_part(n + 1) + "\n"), std::string::npos)
+                << "part " << n + 1 << "\n" << app.err();
         }
+        for (int n = SERIES_PARTS; n > 1; --n) {
+            ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "back from part " << n;
+            app.device.press(KEY_B, 0);
+        }
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        // The first part's second link, its comments: only its own page holds that link.
+        app.device.press(KEY_RIGHT);
+        app.device.press(KEY_A);
+        EXPECT_NE(wait_for_log(app.dir.file("requests.log"), series_comments(1) + "\n"), std::string::npos) << app.err();
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        long peak_kb = 0;
+        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        // Back asks again only for what left the cache: the parts read longest ago, so the parts
+        // asked for twice are the first ones.
+        std::string refetched;
+        bool earlier_asked_again = true;
+        for (int n = 1; n <= SERIES_PARTS; ++n) {
+            const std::size_t asked = app.requests(series_part(n));
+            EXPECT_LE(asked, 2u) << "part " << n;
+            if (asked == 2) {
+                EXPECT_TRUE(earlier_asked_again) << "part " << n;
+                refetched += " " + std::to_string(n);
+            } else {
+                earlier_asked_again = false;
+            }
+        }
+        EXPECT_EQ(app.requests(series_part(1)), 2u);
+        EXPECT_EQ(app.requests(series_part(SERIES_PARTS - 1)), 1u);
+        EXPECT_EQ(app.requests(series_part(SERIES_PARTS)), 1u);
+        EXPECT_EQ(app.requests(series_comments(1)), 1u);
+        EXPECT_LE(peak_kb, 128 * 1024);
+        std::printf("forty 5 MB pages (%s) and back: peak %ld KB, asked again for parts%s, %.1f s\n", name,
+                    peak_kb, refetched.c_str(), seconds);
     }
-    EXPECT_EQ(app.requests(series_part(1)), 2u);
-    EXPECT_EQ(app.requests(series_part(SERIES_PARTS - 1)), 1u);
-    EXPECT_EQ(app.requests(series_part(SERIES_PARTS)), 1u);
-    EXPECT_EQ(app.requests(series_comments(1)), 1u);
-    EXPECT_LE(peak_kb, 128 * 1024) << app.err();
-    std::printf("forty 5 MB pages and back: peak %ld KB, asked again for parts%s, %.1f s\n", peak_kb,
-                refetched.c_str(), seconds);
 }
 
 }  // namespace

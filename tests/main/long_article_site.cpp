@@ -73,9 +73,9 @@ std::string header_menu() {
     return html + "</ul></nav></header>";
 }
 
-// One paragraph of 2 to 4.5 KB, sometimes holding a link or bold words.
-std::string paragraph(Random& random) {
-    const std::uint32_t target = 2000 + random.next(2500);
+// One paragraph of `bytes` to 2.25 times that, sometimes holding a link or bold words.
+std::string paragraph(Random& random, std::size_t bytes) {
+    const std::size_t target = bytes + random.next(static_cast<std::uint32_t>(bytes * 5 / 4));
     std::string text = "<p class=\"Normal\">";
     while (text.size() < target) {
         const std::string sentence(SENTENCES[random.next(SENTENCES.size())]);
@@ -100,8 +100,9 @@ std::string figure(int number, int index) {
 
 }  // namespace
 
-std::string long_article_page(int number, std::size_t bytes, const std::string& next_address,
+std::string long_article_page(int number, const ArticleShape& shape, const std::string& next_address,
                               const std::string& comments_address) {
+    const std::size_t bytes = shape.page_bytes;
     Random random{static_cast<std::uint32_t>(number) * 2654435761u};
     std::string html = head(number) + header_menu();
     html += "<main><article class=\"article\"><h1 class=\"title-detail\">Phóng sự Mekong kỳ " + std::to_string(number) +
@@ -110,14 +111,13 @@ std::string long_article_page(int number, std::size_t bytes, const std::string& 
             "href=\"" + comments_address + "\">Bình luận (" + std::to_string(100 + number) + ")</a></div>"
             "<p class=\"description\">Kỳ " + std::to_string(number) + " của loạt phóng sự về đồng bằng sông Cửu "
             "Long trong mùa khô hạn mặn.</p>";
-    // The story takes about half of the page; comments and scripts the rest.
-    for (int i = 0; html.size() < bytes / 2; ++i) {
+    for (int i = 0; html.size() < shape.story_bytes; ++i) {
         if (i % 12 == 11) html += "<h2>Phần " + std::to_string(i / 12 + 1) + ": Trên những con kênh</h2>";
         if (i % 7 == 3) html += figure(number, i);
-        html += paragraph(random);
+        html += paragraph(random, shape.paragraph_bytes);
     }
     html += "</article><section class=\"comments\"><h3>Ý kiến bạn đọc</h3>";
-    for (int i = 0; html.size() < bytes * 4 / 5; ++i) {
+    for (int i = 0; html.size() < shape.story_bytes + (bytes - shape.story_bytes) / 2; ++i) {
         html += "<div class=\"comment-item\"><span class=\"name\">Độc giả " + std::to_string(i) + "</span><p "
                 "class=\"full_content\">" + std::string(SENTENCES[random.next(SENTENCES.size())]) + " " +
                 std::string(SENTENCES[random.next(SENTENCES.size())]) + "</p><a href=\"#\" class=\"like\">Thích</a>"
