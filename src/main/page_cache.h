@@ -19,8 +19,8 @@ struct PageCache {
     explicit PageCache(std::size_t capacity = PAGE_CACHE_BYTES) : capacity_(capacity) {}
 
     // Keeps a copy of `page` under `key` (replacing what was there) as the most recently used
-    // entry. Room is made before the copy, so the pages dropped for it are gone first. Returns
-    // the copy kept, or null when none is.
+    // entry. Room is made before the copy: the pages dropped for it are gone, their memory back
+    // with the system, before the copy takes its own. Returns the copy kept, or null when none is.
     Page* insert_or_assign(const std::string& key, const Page& page);
     // The page under `key`, now the most recently used; null when there is none.
     const Page* find(const std::string& key);
