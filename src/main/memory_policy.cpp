@@ -10,3 +10,5 @@ void keep_freed_memory_for_reuse() {
     mallopt(M_MMAP_THRESHOLD, KEPT_BYTES);
     mallopt(M_TRIM_THRESHOLD, KEPT_BYTES);
 }
+
+void return_freed_memory() { malloc_trim(0); }

@@ -3,6 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "main/memory_policy.h"
+#include "web_engine/clone_page.h"
+
 namespace {
 
 std::size_t text_bytes(const std::string& s) { return s.size(); }
@@ -23,15 +26,19 @@ std::size_t page_memory_bytes(const Page& page) {
     return total;
 }
 
-void PageCache::insert_or_assign(const std::string& key, Page page) {
+Page* PageCache::insert_or_assign(const std::string& key, const Page& page) {
     erase(key);
     const std::size_t size = page_memory_bytes(page);
     // A page that could never fit would only empty the cache for nothing.
-    if (page.is_error || size > capacity_) return;
-    while (bytes_ + size > capacity_) drop_oldest();
+    if (page.is_error || size > capacity_) return nullptr;
+    if (bytes_ + size > capacity_) {
+        while (bytes_ + size > capacity_) drop_oldest();
+        return_freed_memory();
+    }
     uses_.push_front(key);
-    entries_.emplace(key, Entry{std::move(page), size, uses_.begin()});
+    Entry& entry = entries_.emplace(key, Entry{clone_page(page), size, uses_.begin()}).first->second;
     bytes_ += size;
+    return &entry.page;
 }
 
 const Page* PageCache::find(const std::string& key) {

@@ -18,8 +18,10 @@ std::size_t page_memory_bytes(const Page& page);
 struct PageCache {
     explicit PageCache(std::size_t capacity = PAGE_CACHE_BYTES) : capacity_(capacity) {}
 
-    // Keeps `page` under `key` (replacing what was there) as the most recently used entry.
-    void insert_or_assign(const std::string& key, Page page);
+    // Keeps a copy of `page` under `key` (replacing what was there) as the most recently used
+    // entry. Room is made before the copy: the pages dropped for it are gone, their memory back
+    // with the system, before the copy takes its own. Returns the copy kept, or null when none is.
+    Page* insert_or_assign(const std::string& key, const Page& page);
     // The page under `key`, now the most recently used; null when there is none.
     const Page* find(const std::string& key);
     const Page& at(const std::string& key) const { return entries_.at(key).page; }

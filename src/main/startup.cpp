@@ -73,7 +73,7 @@ void open_start_page(AppState& app, Canvas& canvas, const std::string& url) {
     Page page = fetch_page(url);
     const Framebuffer& fb = canvas.framebuffer;
     layout_page(page, canvas, layout_width(fb), static_cast<std::int32_t>(fb.height), app.font_scale);
-    app.page_cache.insert_or_assign(url, clone_page(page));
+    app.page_cache.insert_or_assign(url, page);
     show_page(app, std::move(page), url);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "support/input_record_bytes.h"
+#include "long_article_site.h"
 
 extern char** environ;
 
@@ -90,9 +93,10 @@ struct Started {
     std::string err_path;
 };
 
-// Starts `program` in its own mount namespace where /dev holds the usual character devices
-// and input/event0, a FIFO the test writes into; the program keeps its own paths.
-Started start_in_namespace(const TempDir& dir, const std::string& program, const std::string& path_env) {
+// Starts `program` with `args` in its own mount namespace where /dev holds the usual character
+// devices and input/event0, a FIFO the test writes into; the program keeps its own paths.
+Started start_in_namespace(const TempDir& dir, const std::string& program, const std::string& path_env,
+                           const std::vector<std::string>& args = {}) {
     const std::string script =
         "d=$1; shift; for n in null zero random urandom; do mount --bind /dev/$n \"$d/$n\" || exit 97; done; "
         "mount --rbind \"$d\" /dev || exit 98; exec \"$@\"";
@@ -100,6 +104,7 @@ Started start_in_namespace(const TempDir& dir, const std::string& program, const
     const std::string emulator = NIMBRA_EMULATOR;
     if (!emulator.empty()) argv.push_back(emulator);
     argv.push_back(std::string(NIMBRA_BINARY_DIR) + "/" + program);
+    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         if (std::string(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
@@ -121,18 +126,21 @@ Started start_in_namespace(const TempDir& dir, const std::string& program, const
     return run;
 }
 
-// Waits for the program to end; kills it after `seconds`. Returns the exit status (or 128+signal).
-int wait_for_exit(pid_t pid, double seconds) {
+// Waits for the program to end; kills it after `seconds`. Returns the exit status (or 128+signal);
+// `peak_rss_kb`, when given, receives the most memory the program held at once.
+int wait_for_exit(pid_t pid, double seconds, long* peak_rss_kb = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (peak_rss_kb) *peak_rss_kb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -335,7 +343,8 @@ std::size_t thread_count(pid_t pid) {
     return at == std::string::npos ? 0 : std::stoul(status.substr(at + 8));
 }
 
-// The program started in its namespace over the VnExpress stand-in site, its input device open.
+// The program started with `args` in its namespace over the VnExpress stand-in site and whatever
+// `add_pages` puts beside it, its input device open.
 struct InteractiveRun {
     TempDir site;
     std::unique_ptr<LocalHttpServer> server;
@@ -344,8 +353,10 @@ struct InteractiveRun {
     Device device{-1, 24};
     Started run;
 
-    explicit InteractiveRun(const NetworkConditions& net) {
+    explicit InteractiveRun(const NetworkConditions& net, const std::vector<std::string>& args = {},
+                            const std::function<void(const TempDir&)>& add_pages = {}) {
         write_vnexpress_site(site);
+        if (add_pages) add_pages(site);
         server = std::make_unique<LocalHttpServer>(site.path());
         if (!server->running()) return;
         write_conditioned_network(dir, server->port(), net);
@@ -353,7 +364,7 @@ struct InteractiveRun {
         if (fd < 0) return;
         const Reader reader = button_reading_program();
         device = Device{fd, reader.record_size};
-        run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"));
+        run = start_in_namespace(dir, reader.program, dir.file("bin") + ":" + getenv("PATH"), args);
     }
     ~InteractiveRun() {
         if (run.pid > 0 && waitpid(run.pid, nullptr, WNOHANG) == 0) {
@@ -384,9 +395,9 @@ struct InteractiveRun {
         device.press(KEY_SELECT);
         device.press_times(KEY_RIGHT, 2);
     }
-    int menu_and_exit(double seconds) const {
+    int menu_and_exit(double seconds, long* peak_rss_kb = nullptr) const {
         device.press(KEY_MENU, 0);
-        return wait_for_exit(run.pid, seconds);
+        return wait_for_exit(run.pid, seconds, peak_rss_kb);
     }
 };
 
@@ -523,6 +534,103 @@ TEST(Interactive, BackToASearchPageDoesNotSearchAgain) {
     EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
     EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: google:pho\n"), 1u) << app.err();
     EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: https://vnexpress.net/story-"), 1u) << app.err();
+}
+
+// Waits until no page load runs and the program's processor time stands still for a moment: what
+// was asked for has arrived and been drawn. False after 20 s.
+bool wait_until_settled(pid_t pid, std::size_t idle_threads) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    double last = cpu_seconds(pid);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const double used = cpu_seconds(pid);
+        if (used - last < 0.015 && thread_count(pid) <= idle_threads) return true;
+        last = used;
+    }
+    return false;
+}
+
+constexpr int SERIES_PARTS = 40;
+
+std::string series_part(int n) { return "https://tintuc.vn/phong-su-mekong-" + std::to_string(n) + ".html"; }
+std::string series_comments(int n) { return "https://tintuc.vn/binh-luan/" + std::to_string(n) + ".html"; }
+
+void write_series(const TempDir& site, const ArticleShape& shape) {
+    for (int n = 1; n <= SERIES_PARTS; ++n) {
+        site.write("site/tintuc.vn/phong-su-mekong-" + std::to_string(n) + ".html",
+                   long_article_page(n, shape, series_part(n + 1), series_comments(n)));
+    }
+    site.write("site/tintuc.vn/binh-luan/1.html", story_page());
+}
+
+// Reading a series of forty 5 MB articles, each opened from the link under the previous one's
+// headline, then Back to the first: the program stays within 128 MB, the parts read longest ago
+// have left the page cache and are asked for again (those read last come back without a
+// request), and the first part is shown again with its own links. A news report of a few
+// hundred paragraphs costs the cache about 2 MB; a long read of very long paragraphs, about 12.
+TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (SANITIZED_BUILD || under_emulator()) {
+        GTEST_SKIP() << "memory and speed of forty 5 MB pages are measured on the plain host build";
+    }
+    const struct {
+        const char* name;
+        ArticleShape shape;
+    } series[] = {
+        {"news report", {5u << 20, 5u << 19, 2000}},
+        {"long read", {5u << 20, (5u << 20) / 20 * 19, 12000}},
+    };
+    for (const auto& [name, shape] : series) {
+        SCOPED_TRACE(name);
+        InteractiveRun app(NetworkConditions{}, {"--url", series_part(1)},
+                           [&shape = shape](const TempDir& site) { write_series(site, shape); });
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(app.ready()) << app.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the headline fetch is over
+        const std::size_t idle_threads = thread_count(app.run.pid);
+        app.device.press(KEY_SELECT);  // D-pad mode: A opens the first link on the screen, "next part"
+        for (int n = 1; n < SERIES_PARTS; ++n) {
+            ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "part " << n;
+            app.device.press(KEY_A, 0);
+            ASSERT_NE(wait_for_log(app.dir.file("requests.log"), series_part(n + 1) + "\n"), std::string::npos)
+                << "part " << n + 1 << "\n" << app.err();
+        }
+        for (int n = SERIES_PARTS; n > 1; --n) {
+            ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "back from part " << n;
+            app.device.press(KEY_B, 0);
+        }
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        // The first part's second link, its comments: only its own page holds that link.
+        app.device.press(KEY_RIGHT);
+        app.device.press(KEY_A);
+        EXPECT_NE(wait_for_log(app.dir.file("requests.log"), series_comments(1) + "\n"), std::string::npos) << app.err();
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        long peak_kb = 0;
+        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        // Back asks again only for what left the cache: the parts read longest ago, so the parts
+        // asked for twice are the first ones.
+        std::string refetched;
+        bool earlier_asked_again = true;
+        for (int n = 1; n <= SERIES_PARTS; ++n) {
+            const std::size_t asked = app.requests(series_part(n));
+            EXPECT_LE(asked, 2u) << "part " << n;
+            if (asked == 2) {
+                EXPECT_TRUE(earlier_asked_again) << "part " << n;
+                refetched += " " + std::to_string(n);
+            } else {
+                earlier_asked_again = false;
+            }
+        }
+        EXPECT_EQ(app.requests(series_part(1)), 2u);
+        EXPECT_EQ(app.requests(series_part(SERIES_PARTS - 1)), 1u);
+        EXPECT_EQ(app.requests(series_part(SERIES_PARTS)), 1u);
+        EXPECT_EQ(app.requests(series_comments(1)), 1u);
+        EXPECT_LE(peak_kb, 128 * 1024);
+        std::printf("forty 5 MB pages (%s) and back: peak %ld KB, asked again for parts%s, %.1f s\n", name,
+                    peak_kb, refetched.c_str(), seconds);
+    }
 }
 
 }  // namespace

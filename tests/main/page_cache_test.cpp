@@ -59,7 +59,8 @@ TEST(PageCache, DropsThePagesUsedLongestAgoWhenANewOneWouldPassTheBudget) {
         if (!s.use.empty()) {
             ASSERT_NE(cache.find(s.use), nullptr);
         }
-        cache.insert_or_assign(s.store, sized_page(s.store, 10000));
+        const Page* kept = cache.insert_or_assign(s.store, sized_page(s.store, 10000));
+        EXPECT_EQ(kept, &cache.at(s.store));
         for (const auto& k : s.kept) EXPECT_EQ(cache.count(k), 1u) << k;
         for (const auto& k : s.dropped) EXPECT_EQ(cache.find(k), nullptr) << k;
         EXPECT_LE(cache.bytes(), cache.capacity());
@@ -73,10 +74,10 @@ TEST(PageCache, DropsThePagesUsedLongestAgoWhenANewOneWouldPassTheBudget) {
 TEST(PageCache, KeepsNeitherAPageOverTheBudgetNorTheErrorPage) {
     PageCache cache(page_memory_bytes(sized_page("x", 5000)));
     cache.insert_or_assign("small", sized_page("small", 100));
-    cache.insert_or_assign("huge", sized_page("huge", 6000));
+    EXPECT_EQ(cache.insert_or_assign("huge", sized_page("huge", 6000)), nullptr);
     EXPECT_EQ(cache.count("huge"), 0u);
     EXPECT_EQ(cache.count("small"), 1u);  // not emptied for a page that could never fit
-    cache.insert_or_assign("small", error_page("small"));
+    EXPECT_EQ(cache.insert_or_assign("small", error_page("small")), nullptr);
     EXPECT_EQ(cache.count("small"), 0u);  // the failed visit does not stand in for the page
     EXPECT_EQ(cache.bytes(), 0u);
     EXPECT_TRUE(cache.empty());

@@ -9,16 +9,14 @@
 
 namespace {
 
-// The copy kept for a page being left. Pictures still being fetched for it will not reach the
+// The cached copy of a page being left. Pictures still being fetched for it will not reach the
 // copy (results go to the shown page only), so it forgets those requests: restored later, the
 // placeholders can be asked for again instead of showing "loading" for ever.
-Page copy_for_cache(const Page& page) {
-    Page copy = clone_page(page);
+void forget_picture_requests(Page& copy) {
     for (Block& block : copy.blocks) {
         if (!block.image_loaded) block.image_requested = false;
     }
     for (DisplayLine& line : copy.lines) line.image_loading = false;
-    return copy;
 }
 
 // A page shown without a request key (none so far) falls back to its own address.
@@ -67,7 +65,9 @@ void navigate_to(std::string_view address, AppState& app, std::optional<PendingF
     if (pending && pending->url == address) return;
     // Kept under the address it was asked for, which Back and the history use: a search page's
     // own url field is not that address.
-    if (!reload && app.page) app.page_cache.insert_or_assign(page_cache_key(app), copy_for_cache(*app.page));
+    if (!reload && app.page) {
+        if (Page* kept = app.page_cache.insert_or_assign(page_cache_key(app), *app.page)) forget_picture_requests(*kept);
+    }
     if (app.history.empty() || app.history.back() != address) app.history.emplace_back(address);
 
     if (const Page* cached = app.page_cache.find(std::string(address))) {

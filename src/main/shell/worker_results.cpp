@@ -9,7 +9,6 @@
 #include "main/shell/navigation.h"
 #include "main/shell/shell.h"
 #include "ui/toast.h"
-#include "web_engine/clone_page.h"
 #include "web_engine/text/text_utils.h"
 
 namespace {
@@ -102,8 +101,10 @@ void receive_pending_page(Shell& shell) {
     layout_page(page, shell.canvas, shell.layout_width, shell.height, shell.app.font_scale);
     std::string key = std::move(shell.pending->url);
     shell.pending.reset();
-    shell.app.page_cache.insert_or_assign(key, clone_page(page));
-    show_page(shell.app, std::move(page), std::move(key));
+    // The page on the screen goes before the new one is copied: the old page, the new one and
+    // its copy are never all held at once.
+    show_page(shell.app, std::move(page), key);
+    shell.app.page_cache.insert_or_assign(key, *shell.app.page);
 }
 
 // A picture belongs to the page it was asked for: a result for another page (the user has
