@@ -541,13 +541,30 @@ TEST(Interactive, BackToASearchPageDoesNotSearchAgain) {
 bool wait_until_settled(pid_t pid, std::size_t idle_threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     double last = cpu_seconds(pid);
+    int quiet = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         const double used = cpu_seconds(pid);
-        if (used - last < 0.015 && thread_count(pid) <= idle_threads) return true;
+        quiet = used - last < 0.015 && thread_count(pid) <= idle_threads ? quiet + 1 : 0;
+        // Quiet over several frames: a page its worker has just handed over is taken, drawn
+        // and its links recorded within one frame, so a press lands on the new page.
+        if (quiet >= 3) return true;
         last = used;
     }
     return false;
+}
+
+// The threads a process keeps when idle: the fewest seen over `window`, long enough for the
+// start-up headline fetch to end even on a loaded machine. A count taken while that worker still
+// runs would let a page load pass for idle, and a press land on the page before the one expected.
+std::size_t fewest_threads(pid_t pid, std::chrono::milliseconds window) {
+    const auto deadline = std::chrono::steady_clock::now() + window;
+    std::size_t fewest = thread_count(pid);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fewest = std::min(fewest, thread_count(pid));
+    }
+    return fewest;
 }
 
 constexpr int SERIES_PARTS = 40;
@@ -586,8 +603,7 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
                            [&shape = shape](const TempDir& site) { write_series(site, shape); });
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(app.ready()) << app.err();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the headline fetch is over
-        const std::size_t idle_threads = thread_count(app.run.pid);
+        const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
         app.device.press(KEY_SELECT);  // D-pad mode: A opens the first link on the screen, "next part"
         for (int n = 1; n < SERIES_PARTS; ++n) {
             ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads)) << "part " << n;
