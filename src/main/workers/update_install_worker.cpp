@@ -44,14 +44,14 @@ void install_update(const std::string& url, const std::string& version, const Se
     if (!size) return failed("Không tìm thấy file tải về");
     if (*size < MIN_PACKAGE_SIZE) {
         unlink(paths.package.c_str());
-        return failed("Gói tải về bị lỗi hoặc rỗng");
+        return failed(EMPTY_PACKAGE);
     }
     sender.send(UpdateProgress{75});
 
     std::fprintf(stderr, "[Updater] Extracting package into: %s\n", paths.app_dir.c_str());
     const auto error = extract_package(paths.package, paths.app_dir);
     unlink(paths.package.c_str());
-    if (error) return failed("Lỗi giải nén: " + *error);
+    if (error) return failed(*error == EMPTY_PACKAGE ? *error : "Lỗi giải nén: " + *error);
     sender.send(UpdateProgress{95});
 
     make_executable(paths.app_dir);
