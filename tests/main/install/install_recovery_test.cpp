@@ -201,6 +201,50 @@ protected:
         EXPECT_EQ(outcomes, (std::set<std::string>{"no room", "old", "new"}));
     }
 
+    // Cut off at each step that leaves a journal, whose record is then damaged (cut short, or a
+    // state byte that means nothing): the next start loses no old file, putting each back where no
+    // file stands and leaving the rest where they are, says so in one line, and lets the program
+    // start.
+    void damage_journal_at_every_cut() {
+        const std::string journal = staging_folder(app) + "/journal";
+        const std::size_t steps = count_steps();
+        std::size_t left_kept = 0;
+        for (std::size_t kill_at = 1; kill_at <= steps; ++kill_at) {
+            for (const bool cut_short : {true, false}) {
+                const std::string at = "kill before step " + std::to_string(kill_at) + (cut_short ? ", cut short" : ", garbled");
+                std::size_t step = 0;
+                EXPECT_THROW(extract_package(zip, app, [&]() -> int { if (++step == kill_at) throw Killed{}; return 0; }),
+                             Killed) << at;
+                if (!fs::exists(journal)) {
+                    start_again();
+                    install_old();
+                    continue;
+                }
+                std::string text = read_file(journal);
+                if (cut_short) text.resize(text.size() / 2);
+                else text[text.find("state ") + 6] = '?';
+                root.write("Apps/.nimbra.staging/journal", text);
+                const std::string log = start_again();
+                EXPECT_TRUE(log.starts_with("[Updater] ") && log.find('\n') == log.size() - 1) << at << ": " << log;
+                for (const auto& [path, node] : old_tree) {
+                    if (node.kind != 'f') continue;
+                    const std::string kept = staging_folder(app) + "/old/" + path;
+                    EXPECT_TRUE(read_file(app + "/" + path) == node.content ||
+                                (fs::exists(kept) && read_file(kept) == node.content))
+                        << at << ": the old " << path << " is lost";
+                }
+                EXPECT_NE(launch_output(), "launch failed") << at;
+                if (fs::exists(staging_folder(app))) {
+                    ++left_kept;
+                    EXPECT_NE(log.find("unreadable"), std::string::npos) << at << ": " << log;
+                }
+                fs::remove_all(staging_folder(app));
+                install_old();
+            }
+        }
+        EXPECT_GT(left_kept, 0u);
+    }
+
     mode_t old_umask = 0;
     // In RAM where there is a RAM folder: each install here syncs every file it writes.
     TempDir root{fs::is_directory("/dev/shm") ? "/dev/shm" : ""};
@@ -268,6 +312,13 @@ TEST_F(InstallRecovery, WithoutHardLinksKilledAtEveryStep) {
     kill_at_every_step();
 }
 
+TEST_F(InstallRecovery, DamagedJournalLosesNoKeptFile) { damage_journal_at_every_cut(); }
+
+TEST_F(InstallRecovery, WithoutHardLinksDamagedJournalLosesNoKeptFile) {
+    ON_A_CARD_WITHOUT_HARD_LINKS();
+    damage_journal_at_every_cut();
+}
+
 TEST_F(InstallRecovery, WithoutHardLinksCardThatFillsUp) {
     ON_A_CARD_WITHOUT_HARD_LINKS();
     fill_up_cards();
@@ -311,6 +362,26 @@ TEST_F(InstallRecovery, StagingWithoutUsableJournalIsRemoved) {
         EXPECT_FALSE(fs::exists(staging));
         EXPECT_EQ(tree_of(app), old_tree);
     }
+}
+
+// Kept old files without a readable journal: one whose place is empty (as the moving aside of an
+// older installer left it) goes back there; one whose place holds a file stays kept.
+TEST_F(InstallRecovery, KeptFilesWithoutJournalArePutBackWhereNoFileIs) {
+    const std::string staging = staging_folder(app);
+    root.write("Apps/.nimbra.staging/old/launch.sh", OLD_LAUNCH);
+    root.write("Apps/.nimbra.staging/old/res/font.ttf", "the font before");
+    root.write("Apps/.nimbra.staging/journal", "nimbra-install-journal 1\nstate I\nreplace 9:launch.sh\n");
+    fs::remove(app + "/launch.sh");
+    EXPECT_EQ(start_again(), "[Updater] The record of an interrupted update is unreadable: put back 1 old files where no "
+                             "file stood, left 1 in " + staging + "\n");
+    EXPECT_EQ(read_file(app + "/launch.sh"), OLD_LAUNCH);
+    EXPECT_EQ(read_file(staging + "/old/res/font.ttf"), "the font before");
+    EXPECT_EQ(launch_output(), "old version\n");
+    // Left for a person to look at: every start says so again, and no install mixes its files in.
+    EXPECT_EQ(start_again(), "[Updater] The record of an interrupted update is unreadable: put back 0 old files where no "
+                             "file stood, left 1 in " + staging + "\n");
+    EXPECT_EQ(extract_package(zip, app), "Lỗi tạo thư mục: File exists (os error 17)");
+    EXPECT_EQ(read_file(staging + "/old/res/font.ttf"), "the font before");
 }
 
 }  // namespace
