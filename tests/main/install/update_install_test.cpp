@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "main/workers/running_downloads.h"
 #include "main/workers/update_workers.h"
+#include "support/child_processes.h"
 #include "file_tree.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
@@ -297,6 +301,27 @@ TEST_F(UpdateInstallWorker, DownloadsInstallsAndReportsEachStage) {
     EXPECT_EQ(fs::status(app + "/bin/nimbra").permissions(), fs::perms(0755));  // 0644 from the entry, then chmod +x
     EXPECT_EQ(fs::status(app + "/launch.sh").permissions(), fs::perms(0755));
     EXPECT_FALSE(fs::exists(package));
+}
+
+// Leaving the program while the package downloads: its curl is stopped and the package file
+// removed; the install fails and changes nothing.
+TEST_F(UpdateInstallWorker, LeavingStopsThePackageDownload) {
+    curl.add({.url = PACKAGE_URL, .body = padded_package(60'000), .stall_seconds = 20});
+    Events events;
+    std::thread worker([&] { events = install(); });
+    const auto started = std::chrono::steady_clock::now();
+    while (!fs::exists(package) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(fs::exists(package)) << "the download never started";
+    stop_downloads();
+    EXPECT_EQ(running_children(), 0);
+    EXPECT_FALSE(fs::exists(package));
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(events, (Events{"15", "failed: Lỗi tải gói: exit code -1"}));
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_EQ(tree_of(app), before);
 }
 
 // Installed code comes over https alone: a plain http address, or a redirect to one, fails
