@@ -76,7 +76,7 @@ int write_copy(const std::string& from, const std::string& to) {
     if (in < 0) return errno;
     const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     int error = out < 0 ? errno : copy_data(in, out);
-    if (error == 0 && fchmod(out, st.st_mode & 07777) != 0 && errno != EPERM) error = errno;
+    if (error == 0) fchmod(out, st.st_mode & 07777);  // a FAT card keeps no permission bits and may refuse
     if (error == 0 && fsync(out) != 0) error = errno;
     if (out >= 0 && close(out) != 0 && error == 0) error = errno;
     close(in);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "main/install/install_journal.h"
 #include "main/install/update_install.h"
 #include "support/card_without_hard_links.h"
+#include "support/fat_card.h"
 #include "support/fake_curl.h"
 #include "support/private_tmpfs.h"
 #include "zip_builder.h"
@@ -64,8 +66,9 @@ protected:
         root.write("Apps/nimbra/bin/nimbra", "#!/bin/sh\necho old version\n");
         root.write("Apps/nimbra/config.json", "{\"label\":\"Nimbra\"}");
         root.write("Apps/nimbra/res/font.ttf", "old font");
-        fs::permissions(app + "/launch.sh", fs::perms(0755));
-        fs::permissions(app + "/bin/nimbra", fs::perms(0755));
+        std::error_code ignored;  // a FAT card has no permission bits to set
+        fs::permissions(app + "/launch.sh", fs::perms(0755), ignored);
+        fs::permissions(app + "/bin/nimbra", fs::perms(0755), ignored);
     }
 
     // The steps an install takes, counted through the seam.
@@ -295,13 +298,6 @@ TEST_F(InstallRecovery, WholeFilesAndEntryPointsLastAtEveryCut) { expect_whole_f
 
 // On a card without hard links (FAT, exFAT) the old files are kept by copying them: at no cut is
 // a file missing, and every cut still settles wholly old or wholly new.
-#define ON_A_CARD_WITHOUT_HARD_LINKS()                                            \
-    if (const auto outcome = run_without_hard_links()) {                         \
-        if (outcome->starts_with("skipped")) GTEST_SKIP() << *outcome;           \
-        EXPECT_EQ(*outcome, "");                                                 \
-        return;                                                                  \
-    }
-
 TEST_F(InstallRecovery, WithoutHardLinksWholeFilesAtEveryCut) {
     ON_A_CARD_WITHOUT_HARD_LINKS();
     expect_whole_files_at_every_cut();
@@ -383,5 +379,26 @@ TEST_F(InstallRecovery, KeptFilesWithoutJournalArePutBackWhereNoFileIs) {
     EXPECT_EQ(extract_package(zip, app), "Lỗi tạo thư mục: File exists (os error 17)");
     EXPECT_EQ(read_file(staging + "/old/res/font.ttf"), "the font before");
 }
+
+// The same on a real FAT file system, where only the staging folder's renames and copies keep
+// the old files.
+class InstallOnFatCard : public InstallRecovery {
+protected:
+    void SetUp() override {
+        fs::create_directories(root.file("Apps"));
+        card.emplace(root.file("Apps"), root.file("card.img"));
+        if (!card->mounted) GTEST_SKIP() << "no FAT file system can be mounted here (needs root, mkfs.vfat, vfat or fusefat)";
+        InstallRecovery::SetUp();
+    }
+    void TearDown() override {
+        InstallRecovery::TearDown();
+        card.reset();
+    }
+    std::optional<FatCard> card;
+};
+
+TEST_F(InstallOnFatCard, WholeFilesAtEveryCut) { expect_whole_files_at_every_cut(); }
+TEST_F(InstallOnFatCard, KilledAtEveryStep) { kill_at_every_step(); }
+TEST_F(InstallOnFatCard, DamagedJournalLosesNoKeptFile) { damage_journal_at_every_cut(); }
 
 }  // namespace
