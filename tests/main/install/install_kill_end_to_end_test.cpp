@@ -42,13 +42,15 @@ std::string package() {
     return build_zip(items);
 }
 
+// Most files of the package replace old ones, so a kill often lands while old files are kept.
 void install_old(const std::string& app) {
     fs::remove_all(app);
-    write_tree(app, Tree{{"launch.sh", {'f', 0755, "#!/bin/sh\ncd \"$(dirname \"$0\")\" && exec ./bin/nimbra\n"}},
-                         {"bin", {'d', 0755, ""}},
-                         {"bin/nimbra", {'f', 0755, "#!/bin/sh\necho old version\n"}},
-                         {"res", {'d', 0755, ""}},
-                         {"res/part0.dat", {'f', 0644, "old"}}});
+    Tree old{{"launch.sh", {'f', 0755, "#!/bin/sh\ncd \"$(dirname \"$0\")\" && exec ./bin/nimbra\n"}},
+             {"bin", {'d', 0755, ""}},
+             {"bin/nimbra", {'f', 0755, "#!/bin/sh\necho old version\n"}},
+             {"res", {'d', 0755, ""}}};
+    for (int i = 0; i < 200; ++i) old["res/part" + std::to_string(i) + ".dat"] = {'f', 0644, "old"};
+    write_tree(app, old);
 }
 
 // The install in a child process of its own, killed after `delay` (or left to finish).
