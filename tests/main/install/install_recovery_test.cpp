@@ -387,7 +387,7 @@ protected:
     void SetUp() override {
         fs::create_directories(root.file("Apps"));
         card.emplace(root.file("Apps"), root.file("card.img"));
-        if (!card->mounted) GTEST_SKIP() << "no FAT file system can be mounted here (needs root, mkfs.vfat, vfat or fusefat)";
+        if (!card->mounted) GTEST_SKIP() << "no FAT file system can be mounted here (needs root, mkfs.vfat and a kernel with vfat)";
         InstallRecovery::SetUp();
     }
     void TearDown() override {
