@@ -1,6 +1,9 @@
 // The update installer: a whole install of a 2 MB package of 50 files over an installed program
-// (staging, journal, moves, clean-up; in RAM and on the disk), and the start-up check when no
-// install is pending. Each figure is also given as a multiple of a memcpy measured in the same
+// (staging, journal, moves, clean-up; in RAM and on the disk), once over an older program of two
+// files and once over one that has every file of the package (each kept until the install is
+// complete: a copy where the card has no hard links, as on FAT; run the benchmark under
+// tests/support's no-hard-links to measure that), and the start-up check when no install is
+// pending. Each figure is also given as a multiple of a memcpy measured in the same
 // run: of the package's 2 MB for the install, of one 4 KiB page for the start-up check.
 #include <benchmark/benchmark.h>
 
@@ -24,14 +27,17 @@ constexpr std::size_t FILES = 50;
 constexpr std::size_t PACKAGE_BYTES = 2u << 20;
 
 // Half the files compress (text), half do not (binary data), as in a release.
+std::string file_name(std::size_t i) {
+    return i == 0 ? "launch.sh" : (i < 10 ? "bin/tool" : "res/data") + std::to_string(i);
+}
+
 std::string package() {
     std::mt19937_64 rng(7);
     std::vector<ZipItem> items;
     for (std::size_t i = 0; i < FILES; ++i) {
         std::string data(PACKAGE_BYTES / FILES, '\0');
         for (char& c : data) c = i % 2 ? static_cast<char>(rng()) : static_cast<char>('a' + rng() % 8);
-        const std::string name = i == 0 ? "launch.sh" : (i < 10 ? "bin/tool" : "res/data") + std::to_string(i);
-        items.push_back(unix_file(name, std::move(data), 0100644, i % 2 == 0));
+        items.push_back(unix_file(file_name(i), std::move(data), 0100644, i % 2 == 0));
     }
     return build_zip(items);
 }
@@ -41,7 +47,7 @@ void write(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
-void install(benchmark::State& state, const std::string& base) {
+void install(benchmark::State& state, const std::string& base, bool replaces_all) {
     const std::string root = base + "/nimbra-bench-install";
     const std::string app = root + "/Apps/nimbra";
     const std::string zip = root + "/update.zip";
@@ -54,8 +60,8 @@ void install(benchmark::State& state, const std::string& base) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(app);
-        write(app + "/launch.sh", "old");
-        write(app + "/bin/tool1", "old");
+        const std::string old_file(replaces_all ? PACKAGE_BYTES / FILES : 3, 'o');
+        for (std::size_t i = 0; i < (replaces_all ? FILES : 2); ++i) write(app + "/" + file_name(i), old_file);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const auto error = extract_package(zip, app);
@@ -68,8 +74,10 @@ void install(benchmark::State& state, const std::string& base) {
     fs::remove_all(root);
 }
 
-void BM_InstallInRam(benchmark::State& state) { install(state, "/dev/shm"); }
-void BM_InstallOnDisk(benchmark::State& state) { install(state, fs::temp_directory_path().string()); }
+void BM_InstallInRam(benchmark::State& state) { install(state, "/dev/shm", false); }
+void BM_InstallOnDisk(benchmark::State& state) { install(state, fs::temp_directory_path().string(), false); }
+void BM_ReplaceAllInRam(benchmark::State& state) { install(state, "/dev/shm", true); }
+void BM_ReplaceAllOnDisk(benchmark::State& state) { install(state, fs::temp_directory_path().string(), true); }
 
 // The check every start makes: no staging folder, one failed stat.
 void BM_StartupCheckNothingPending(benchmark::State& state) {
@@ -84,4 +92,6 @@ void BM_StartupCheckNothingPending(benchmark::State& state) {
 
 BENCHMARK(BM_InstallInRam)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_InstallOnDisk)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReplaceAllInRam)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ReplaceAllOnDisk)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartupCheckNothingPending);

@@ -19,6 +19,9 @@ int make_folders(const std::string& path);
 
 bool is_folder(const std::string& path);
 
+// Writes all of the bytes, going on after short writes and interruptions. Returns 0 or an errno.
+int write_all(int fd, std::string_view bytes);
+
 // The size of the file at the path, following links; none when its status cannot be read.
 std::optional<std::uint64_t> file_size(const std::string& path);
 

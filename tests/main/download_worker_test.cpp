@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "main/workers/running_downloads.h"
+#include "support/child_processes.h"
 #include "support/fake_curl.h"
 #include "web_engine/curl_process.h"
 
@@ -134,6 +138,37 @@ TEST(DownloadWorker, CurlThatCannotStartOrAnAddressThatIsAnOption) {
                                                            9, false}}));
     EXPECT_EQ(missing.log, "[Downloader] Starting task 9: https://dl.example/b.pdf -> " + dest + "\n");
     EXPECT_EQ(folder_names(card.file("Books")), std::vector<std::string>{});
+}
+
+// Leaving the program after a download's curl has ended well but before its worker has looked
+// (it looks every 300 ms): the file is completed under its name and logged once, and the worker
+// still ends with its one Finished, a success.
+TEST(DownloadWorker, LeavingKeepsADownloadWhoseCurlHasFinished) {
+    TempDir card;
+    FakeCurl curl;
+    const std::string url = "https://dl.example/game.gba";
+    curl.respond(url, "WHOLE ROM");
+    const std::string dest = card.file("Roms/game.gba");
+    auto [sender, receiver] = make_channel<DownloadEvent>();
+    testing::internal::CaptureStderr();
+    const auto started = std::chrono::steady_clock::now();
+    std::thread worker([&, sender = std::move(sender)]() mutable { download_worker(dest, url, 7, std::move(sender)); });
+    const std::string partial = partial_path(dest, 7);
+    while ((!fs::exists(partial) || running_children() > 0) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop_downloads();
+    const bool kept_at_once = fs::exists(dest) && read_file(dest) == "WHOLE ROM";
+    worker.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kept_at_once);
+    EXPECT_EQ(read_file(dest), "WHOLE ROM");
+    EXPECT_EQ(folder_names(card.file("Roms")), std::vector<std::string>{"game.gba"});
+    EXPECT_TRUE(log.ends_with("[Downloader] Task 7 completed: 9 bytes saved to " + dest + "\n")) << log;
+    std::vector<DownloadEvent> events;
+    while (auto event = receiver.try_recv()) events.push_back(std::move(*event));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), DownloadEvent(DownloadFinished{dest, std::nullopt, 7, true}));
 }
 
 }  // namespace

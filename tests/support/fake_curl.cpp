@@ -63,6 +63,7 @@ void FakeCurl::add(const Route& route) {
     write_text(d / "body", route.body);
     write_text(d / "exit", std::to_string(route.exit_code));
     if (route.sleep_seconds > 0) write_text(d / "sleep", std::to_string(route.sleep_seconds));
+    if (route.stall_seconds > 0) write_text(d / "stall", std::to_string(route.stall_seconds));
     if (route.contains) write_text(d / "contains", "1");
     if (!route.headers.empty()) write_text(d / "headers", route.headers);
     if (!route.redirect_to.empty()) write_text(d / "redirect", route.redirect_to);

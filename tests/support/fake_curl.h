@@ -14,6 +14,8 @@ public:
         bool contains = false;          // match any URL containing `url`
         std::string headers = {};       // answer to a header probe (-I); a 200 when empty
         std::string redirect_to = {};   // answers with a redirect to this address instead
+        double stall_seconds = 0;       // waits this long after writing the body to its file, as a
+                                        // transfer that has stopped moving
     };
 
     FakeCurl();

@@ -205,8 +205,8 @@ static char *find_route(const char *root, const char *url) {
     return found;
 }
 
-static void pause_for(const char *route) {
-    char *text = read_in(route, "sleep", NULL);
+static void pause_for(const char *route, const char *name) {
+    char *text = read_in(route, name, NULL);
     if (text && *text) {
         const double seconds = strtod(text, NULL);
         struct timespec t = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
@@ -247,7 +247,7 @@ int main(int argc, char **argv) {
         free(to);
     }
     if (!route) return int_in(root, "default_exit", 6);
-    pause_for(route);
+    pause_for(route, "sleep");
     size_t body_len = 0;
     char *body = read_in(route, "body", &body_len);
     const int code = int_in(route, "exit", 0);
@@ -272,6 +272,7 @@ int main(int argc, char **argv) {
         if (fd < 0) die(req.output);
         write_all(fd, body ? body : "", body_len, req.output);
         if (close(fd) != 0) die(req.output);
+        pause_for(route, "stall");
     } else {
         write_all(1, body ? body : "", body_len, "stdout");
     }

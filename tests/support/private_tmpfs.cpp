@@ -1,10 +1,7 @@
 #include "support/private_tmpfs.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,22 +9,15 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include "support/fake_curl.h"
-
-extern char** environ;
+#include "support/test_rerun.h"
 
 namespace {
 
 constexpr const char* CALL_VARIABLE = "NIMBRA_TMPFS_CALL";
 constexpr const char* REPORT_VARIABLE = "NIMBRA_TMPFS_REPORT";
 constexpr const char* CANNOT_MOUNT = "\x01 no tmpfs";
-
-std::string current_test() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return info ? std::string(info->test_suite_name()) + "." + info->name() : "";
-}
 
 // Which call of in_private_tmpfs this is within the running test, from 1.
 int call_index() {
@@ -63,38 +53,6 @@ void write_report(const char* path, const std::string& report) {
     _exit(0);
 }
 
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (auto& s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// Starts this test again under "unshare -rm"; its exit status.
-int run_again(int index, const std::string& report_path) {
-    std::vector<std::string> argv = {"unshare", "-rm"};
-    if (const std::string emulator = NIMBRA_EMULATOR; !emulator.empty()) argv.push_back(emulator);
-    argv.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
-    argv.push_back("--gtest_filter=" + current_test());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back(std::string(CALL_VARIABLE) + "=" + std::to_string(index));
-    env.push_back(std::string(REPORT_VARIABLE) + "=" + report_path);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    auto a = c_strings(argv);
-    auto e = c_strings(env);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "unshare", &actions, nullptr, a.data(), e.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 bool can_unshare() {
     static const bool can = std::system("unshare -rm true >/dev/null 2>&1") == 0;
     return can;
@@ -112,7 +70,10 @@ std::optional<std::string> in_private_tmpfs(const std::string& folder, const std
     if (!can_unshare()) return std::nullopt;
     TempDir tmp;
     const std::string report_path = tmp.file("report");
-    const int status = run_again(index, report_path);
+    const int status = run_this_test_again({"unshare", "-rm"},
+                                           {std::string(CALL_VARIABLE) + "=" + std::to_string(index),
+                                            std::string(REPORT_VARIABLE) + "=" + report_path},
+                                           "/dev/null");
     if (!std::filesystem::exists(report_path)) {
         return "the run inside the namespace ended without a report (status " + std::to_string(status) + ")";
     }

@@ -37,13 +37,7 @@ std::string journal_text(const InstallJournal& journal) {
 int write_synced(const std::string& path, std::string_view text) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    int error = 0;
-    while (!text.empty() && error == 0) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = n < 0 ? errno : EIO;
-        else text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    int error = write_all(fd, text);
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     return error;

@@ -48,7 +48,17 @@ InstallError move_in(const InstallArea& area, const InstallJournal& journal);
 // run again after a cut. Returns the failure text when a file could not be put back.
 InstallError roll_back(const InstallArea& area, const InstallJournal& journal);
 
-// Syncs the folders the journal's files sit in: those of the staging area (`staged`) or those of
-// the app folder and of the kept old files, so what a state change records has already happened.
-// (Only these folders: the whole card's pending writes can be far more.)
+// Syncs the folders the journal's files sit in: those of the staging area (`staged`), or every
+// folder the moves touched (in the app folder, and the staging folders they came from and the
+// old files went to), so what a state change records has already happened. (Only these folders:
+// the whole card's pending writes can be far more.)
 void sync_folders(const InstallArea& area, const InstallJournal& journal, bool staged);
+
+// Kept old files found without a journal: those put back where no file stood, and those left.
+struct KeptFiles {
+    std::size_t put_back = 0;
+    std::size_t left = 0;
+};
+// Puts each kept old file back where no file stands in the app folder and drops those that are
+// only a second link to the file in place; the others stay where they are.
+KeptFiles put_back_kept_files(const InstallArea& area);

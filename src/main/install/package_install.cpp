@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "main/files.h"
 #include "main/install/install_steps.h"
@@ -13,21 +15,54 @@
 // synced, so from then on the install can always be finished and is (state MovingIn). An install
 // that failed on its own is marked RollingBack before it starts undoing, and is always undone.
 // When finishing fails, the install is undone. Without a journal, no file of the app folder has
-// changed yet, and the staging folder is simply removed.
+// changed yet (or an undone install had put every one back), and the staging folder is simply
+// removed; but kept old files found without a journal that says what they are for stay.
 
 namespace {
 
-// The journal goes first: a staging folder cut off while being removed then reads as one
-// without a journal, which is removed again.
+// Leftovers of the staging folder of a finished install: renamed in one step once the journal
+// says Complete, so its removal, cut off anywhere, is still told from an install that never
+// reached the app folder. Its kept old files are no longer needed: its name says so.
+std::string installed_folder(const InstallArea& area) {
+    return area.staging.substr(0, area.staging.size() - std::string_view(".staging").size()) + ".installed";
+}
+
+constexpr const char* ALREADY_COMPLETE = "[Updater] The update was already complete: removed what its clean-up left\n";
+
+void sync_parent(const std::string& path) {
+    const int fd = open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// A staging folder whose install changed nothing, or whose undoing is done: the kept files go
+// before the journal, which goes last, so what a cut leaves is never kept files without it.
 void remove_staging(const InstallArea& area) {
+    remove_tree(folder_join(area.staging, "old"));
+    remove_tree(folder_join(area.staging, "new"));
+    remove_tree(folder_join(area.staging, "copy"));
+    unlink((area.journal() + ".new").c_str());
     unlink(area.journal().c_str());
     remove_tree(area.staging);
 }
 
+// Every file is in place and the journal says so: the staging folder goes, first out of the way
+// under the finished install's name.
+void clean_up_finished(const InstallArea& area) {
+    if (area.step() != 0) return;
+    const std::string installed = installed_folder(area);
+    if (rename(area.staging.c_str(), installed.c_str()) != 0) {
+        remove_tree(installed);  // an earlier finished install whose removal failed
+        if (rename(area.staging.c_str(), installed.c_str()) != 0) return;  // the next start tries again
+    }
+    sync_parent(installed);
+    if (area.step() == 0) remove_tree(installed);
+}
+
 void finish(const InstallArea& area, const InstallJournal& journal) {
     sync_folders(area, journal, false);
-    if (area.step() == 0) set_journal_state(area.journal(), JournalState::Complete);
-    if (area.step() == 0) remove_staging(area);
+    if (area.step() == 0 && set_journal_state(area.journal(), JournalState::Complete) == 0) clean_up_finished(area);
 }
 
 // Undoes the moves after a failure; the staging folder stays when a file cannot be put back, so
@@ -46,6 +81,33 @@ InstallError write_journal_step(const InstallArea& area, const InstallJournal& j
     if (error == 0) error = write_journal(area.journal(), journal);
     if (error == 0) return std::nullopt;
     return "Lỗi tạo tệp " + area.journal() + ": " + os_error_text(error);
+}
+
+bool installs_a_file(const std::vector<StagedEntry>& staged) {
+    return std::any_of(staged.begin(), staged.end(), [](const StagedEntry& entry) { return !entry.folder; });
+}
+
+// A staging folder without a journal that can be read: kept old files in it may be all that is
+// left of them, so they are put back where no file stands and otherwise left in place; the
+// rest goes only when none is left.
+void settle_without_journal(const InstallArea& area) {
+    const KeptFiles kept = put_back_kept_files(area);
+    if (kept.left == 0) {
+        remove_staging(area);
+        if (kept.put_back == 0) {
+            std::fprintf(stderr, "[Updater] Removed an update that was not installed: the app folder is as it was\n");
+        } else {
+            std::fprintf(stderr,
+                         "[Updater] The record of an interrupted update is unreadable: put back %zu old files where "
+                         "no file stood\n",
+                         kept.put_back);
+        }
+        return;
+    }
+    std::fprintf(stderr,
+                 "[Updater] The record of an interrupted update is unreadable: put back %zu old files where no file "
+                 "stood, left %zu in %s\n",
+                 kept.put_back, kept.left, area.staging.c_str());
 }
 
 }  // namespace
@@ -72,6 +134,7 @@ std::optional<std::string> extract_package(const std::string& package, const std
     if (lstat(area.staging.c_str(), &st) == 0) return "Lỗi tạo thư mục: " + os_error_text(EEXIST);
     std::vector<StagedEntry> staged;
     InstallError error = stage_package(*archive, area, staged);
+    if (!error && !installs_a_file(staged)) error = EMPTY_PACKAGE;
     const InstallJournal journal = error ? InstallJournal{} : plan_install(area, staged);
     if (!error) error = write_journal_step(area, journal);
     if (error) {
@@ -87,17 +150,22 @@ std::optional<std::string> extract_package(const std::string& package, const std
 }
 
 void recover_install(const std::string& app_dir, const InstallSeam& seam) {
-    struct stat st;
-    if (lstat(staging_folder(app_dir).c_str(), &st) != 0) return;
     const InstallArea area = install_area(app_dir, seam);
-    const auto journal = read_journal(area.journal());
-    if (!journal) {
-        remove_staging(area);
-        std::fprintf(stderr, "[Updater] Removed an update that never reached the app folder: nothing was changed\n");
+    struct stat st;
+    if (lstat(area.staging.c_str(), &st) != 0) {
+        if (lstat(installed_folder(area).c_str(), &st) != 0) return;
+        remove_tree(installed_folder(area));
+        std::fputs(ALREADY_COMPLETE, stderr);
         return;
     }
-    if (journal->state == JournalState::Complete ||
-        (journal->state == JournalState::MovingIn && !move_in(area, journal->journal))) {
+    const auto journal = read_journal(area.journal());
+    if (!journal) return settle_without_journal(area);
+    if (journal->state == JournalState::Complete) {
+        clean_up_finished(area);
+        std::fputs(ALREADY_COMPLETE, stderr);
+        return;
+    }
+    if (journal->state == JournalState::MovingIn && !move_in(area, journal->journal)) {
         finish(area, journal->journal);
         std::fprintf(stderr, "[Updater] Finished an interrupted update: the new version is installed\n");
         return;

@@ -26,27 +26,19 @@ void note_staged(Staging& s, const std::string& path, bool folder) {
     if (s.seen.insert(path).second) s.staged.push_back({path, folder});
 }
 
-// Whether something other than a folder stands in the app folder at one of the path's parents
-// (or at the path itself): the new file or folder could not be put there.
-bool blocked_in_app(const std::string& app_dir, const std::string& path, bool itself_too) {
+// What stands in the app folder at one of the path's parents (or at the path itself) that the
+// new file or folder could not go under: a file (ENOTDIR), or a symbolic link (ELOOP), through
+// which the install would write outside the app folder. 0 when nothing does.
+int blocked_in_app(const std::string& app_dir, const std::string& path, bool itself_too) {
     for (std::size_t end = path.find('/'); ; end = path.find('/', end + 1)) {
-        if (end == std::string::npos && !itself_too) return false;
-        const std::string at = folder_join(app_dir, path.substr(0, end));
+        if (end == std::string::npos && !itself_too) return 0;
         struct stat st;
-        if (lstat(at.c_str(), &st) == 0 && !is_folder(at)) return true;
-        if (end == std::string::npos) return false;
+        if (lstat(folder_join(app_dir, path.substr(0, end)).c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) return ELOOP;
+            if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+        }
+        if (end == std::string::npos) return 0;
     }
-}
-
-InstallError write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return os_error_text(n < 0 ? errno : EIO);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
 }
 
 InstallError copy_entry_data(ZipArchive& archive, int fd) {
@@ -55,7 +47,7 @@ InstallError copy_entry_data(ZipArchive& archive, int fd) {
         const auto n = archive.read(buffer, sizeof buffer);
         if (!n) return n.error;
         if (*n == 0) return std::nullopt;
-        if (auto error = write_all(fd, buffer, *n)) return error;
+        if (const int error = write_all(fd, {buffer, *n})) return os_error_text(error);
     }
 }
 
@@ -85,7 +77,7 @@ void set_permissions(int fd, const ZipEntry& entry, const std::string& path) {
 
 InstallError stage_file(Staging& s, const ZipEntry& entry, const std::string& path) {
     const std::string out = s.area.target(path);
-    if (blocked_in_app(s.area.app_dir, path, false)) return "Lỗi tạo tệp " + out + ": " + os_error_text(ENOTDIR);
+    if (const int error = blocked_in_app(s.area.app_dir, path, false)) return "Lỗi tạo tệp " + out + ": " + os_error_text(error);
     if (is_folder(out)) return "Lỗi tạo tệp " + out + ": " + os_error_text(EISDIR);
     const std::string staged = s.area.fresh(path);
     if (const int error = make_folders(parent_folder(staged))) return folder_error(error);
@@ -102,7 +94,7 @@ InstallError stage_file(Staging& s, const ZipEntry& entry, const std::string& pa
 }
 
 InstallError stage_folder(Staging& s, const std::string& path) {
-    if (blocked_in_app(s.area.app_dir, path, true)) return folder_error(ENOTDIR);
+    if (const int error = blocked_in_app(s.area.app_dir, path, true)) return folder_error(error);
     if (const int error = make_folders(s.area.fresh(path))) return folder_error(error);
     note_staged(s, path, true);
     return std::nullopt;

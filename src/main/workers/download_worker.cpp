@@ -36,26 +36,15 @@ void fail(const std::string& dest, const std::string& partial, std::uint64_t id,
 
 std::uint64_t current_size(const std::string& path) { return file_size(path).value_or(0); }
 
-// Polls the transfer until curl ends; true when it ended with status 0.
-bool follow_transfer(ChildProcess& child, const std::string& partial, std::uint64_t id, std::uint64_t total,
+// Polls the transfer until curl ends and its file is settled; true when it is complete.
+bool follow_transfer(TrackedDownload& download, const std::string& partial, std::uint64_t id, std::uint64_t total,
                      const Sender<DownloadEvent>& sender) {
     for (;;) {
         std::this_thread::sleep_for(POLL_INTERVAL);
         sender.send(DownloadProgress{id, current_size(partial), total});
-        if (const auto status = poll_download_child(child)) return *status == 0;
+        if (const auto status = download.poll()) return *status == 0;
     }
 }
-
-// Keeps the download on the list of running ones for as long as its worker runs; holds its curl
-// child, which the list points to until then.
-struct Tracked {
-    const std::string& partial;
-    ChildProcess child;
-    explicit Tracked(const std::string& p) : partial(p) { track_download(partial); }
-    ~Tracked() { untrack_download(partial); }
-    Tracked(const Tracked&) = delete;
-    Tracked& operator=(const Tracked&) = delete;
-};
 
 }  // namespace
 
@@ -86,7 +75,7 @@ void download_worker(std::string dest_path, std::string url, std::uint64_t id, S
     const auto url_argument = curl_url_argument(url);
     if (!url_argument) return fail(dest_path, partial, id, sender);
 
-    Tracked tracked(partial);
+    TrackedDownload tracked(partial, dest_path, id);
     make_folders(parent_folder(dest_path));  // a folder that cannot be made fails the transfer below
     remove_stale_partials(parent_folder(dest_path));  // left by a run that was killed mid-download
     const std::uint64_t total = probe_total(*url_argument);
@@ -95,16 +84,10 @@ void download_worker(std::string dest_path, std::string url, std::uint64_t id, S
                  url.c_str(), dest_path.c_str());
 
     // "--fail": an error page (a 404 saved as "game.zip") is a failed download, not a file.
-    const auto child = run_spawn(curl_command(
+    const auto started = tracked.start(curl_command(
         {"-k", "-L", "--fail", "-m", "1800", "-A", BROWSER_USER_AGENT, "-o", partial, *url_argument}));
-    if (!child) return send_failed(dest_path, id, "Không thể khởi chạy curl: " + child.error, sender);
-    tracked.child = *child;
-    if (!track_download_child(partial, tracked.child)) return fail(dest_path, partial, id, sender);
-    if (!follow_transfer(tracked.child, partial, id, total, sender)) return fail(dest_path, partial, id, sender);
-
-    const std::uint64_t size = current_size(partial);
-    if (rename(partial.c_str(), dest_path.c_str()) != 0) return fail(dest_path, partial, id, sender);
-    std::fprintf(stderr, "[Downloader] Task %llu completed: %llu bytes saved to %s\n",
-                 static_cast<unsigned long long>(id), static_cast<unsigned long long>(size), dest_path.c_str());
+    if (!started) return send_failed(dest_path, id, "Không thể khởi chạy curl: " + started.error, sender);
+    // Renamed and logged as completed when it settled, here or by leaving the program.
+    if (!*started || !follow_transfer(tracked, partial, id, total, sender)) return fail(dest_path, partial, id, sender);
     sender.send(DownloadFinished{dest_path, std::nullopt, id, true});
 }

@@ -4,6 +4,7 @@
 
 #include "main/files.h"
 #include "main/install/update_install.h"
+#include "main/workers/running_downloads.h"
 #include "main/workers/update_workers.h"
 #include "web_engine/curl_process.h"
 
@@ -34,24 +35,30 @@ void install_update(const std::string& url, const std::string& version, const Se
     if (!argument) return failed("Lỗi kết nối tải: " + refused_address_text(url));
     // What arrives here is installed as our own code: certificates are checked (no "-k"), and
     // only https is spoken, redirects included.
-    const auto status = run_status(curl_command({"-sL", "--max-time", "180", HTTPS_ONLY[0], HTTPS_ONLY[1],
-                                                 HTTPS_ONLY[2], HTTPS_ONLY[3], "-o", paths.package, *argument}));
-    if (!status) return failed("Lỗi kết nối tải: " + status.error);
-    if (*status != 0) return failed("Lỗi tải gói: exit code " + std::to_string(*status));
+    // Tracked as a download, so leaving the program stops curl and removes the package.
+    int status = -1;
+    {
+        TrackedDownload download(paths.package, "", 0);
+        const auto started = download.start(curl_command({"-sL", "--max-time", "180", HTTPS_ONLY[0], HTTPS_ONLY[1],
+                                                          HTTPS_ONLY[2], HTTPS_ONLY[3], "-o", paths.package, *argument}));
+        if (!started) return failed("Lỗi kết nối tải: " + started.error);
+        if (*started) status = download.wait();
+    }
+    if (status != 0) return failed("Lỗi tải gói: exit code " + std::to_string(status));
     sender.send(UpdateProgress{50});
 
     const auto size = file_size(paths.package);
     if (!size) return failed("Không tìm thấy file tải về");
     if (*size < MIN_PACKAGE_SIZE) {
         unlink(paths.package.c_str());
-        return failed("Gói tải về bị lỗi hoặc rỗng");
+        return failed(EMPTY_PACKAGE);
     }
     sender.send(UpdateProgress{75});
 
     std::fprintf(stderr, "[Updater] Extracting package into: %s\n", paths.app_dir.c_str());
     const auto error = extract_package(paths.package, paths.app_dir);
     unlink(paths.package.c_str());
-    if (error) return failed("Lỗi giải nén: " + *error);
+    if (error) return failed(*error == EMPTY_PACKAGE ? *error : "Lỗi giải nén: " + *error);
     sender.send(UpdateProgress{95});
 
     make_executable(paths.app_dir);

@@ -16,6 +16,7 @@
 
 #include "file_tree.h"
 #include "main/install/update_install.h"
+#include "support/card_without_hard_links.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "support/private_tmpfs.h"
@@ -41,13 +42,15 @@ std::string package() {
     return build_zip(items);
 }
 
+// Most files of the package replace old ones, so a kill often lands while old files are kept.
 void install_old(const std::string& app) {
     fs::remove_all(app);
-    write_tree(app, Tree{{"launch.sh", {'f', 0755, "#!/bin/sh\ncd \"$(dirname \"$0\")\" && exec ./bin/nimbra\n"}},
-                         {"bin", {'d', 0755, ""}},
-                         {"bin/nimbra", {'f', 0755, "#!/bin/sh\necho old version\n"}},
-                         {"res", {'d', 0755, ""}},
-                         {"res/part0.dat", {'f', 0644, "old"}}});
+    Tree old{{"launch.sh", {'f', 0755, "#!/bin/sh\ncd \"$(dirname \"$0\")\" && exec ./bin/nimbra\n"}},
+             {"bin", {'d', 0755, ""}},
+             {"bin/nimbra", {'f', 0755, "#!/bin/sh\necho old version\n"}},
+             {"res", {'d', 0755, ""}}};
+    for (int i = 0; i < 200; ++i) old["res/part" + std::to_string(i) + ".dat"] = {'f', 0644, "old"};
+    write_tree(app, old);
 }
 
 // The install in a child process of its own, killed after `delay` (or left to finish).
@@ -76,7 +79,7 @@ std::size_t updater_lines(const std::string& log) {
     return lines;
 }
 
-TEST(InstallKillEndToEnd, TheNextStartSettlesAKilledInstall) {
+void killed_installs_are_settled_by_the_next_start() {
     if (!fs::is_directory("/mnt")) GTEST_SKIP() << "no /mnt to put a card under";
     TempDir work;
     const std::string zip = work.file("update.zip");
@@ -100,15 +103,19 @@ TEST(InstallKillEndToEnd, TheNextStartSettlesAKilledInstall) {
             install_old(APP_DIR);
             const auto delay = std::chrono::microseconds(rng() % (whole.count() + 1));
             killed_install(zip, delay);
-            const bool pending = fs::exists(staging_folder(APP_DIR));
+            const std::string installed = "/mnt/SDCARD/Apps/.nimbra.installed";  // a finished install's leftovers
+            const bool pending = fs::exists(staging_folder(APP_DIR)) || fs::exists(installed);
             cut_off += pending;
+            const std::string at = "killed after " + std::to_string(delay.count()) + " us: ";
+            // What the console finds before anything settles it: a launch script that starts a whole program.
+            const std::string started = launch_output(APP_DIR, out);
+            if (started != "old version\n" && started != "new version\n") failures += at + "before the start: " + started + "; ";
             const ProgramRun run = run_built_program(PROGRAM, {"--screenshot", shot}, {"TRIMUI_SIMULATOR=1", "TRIMUI_DEVICE"});
             const Tree now = tree_of(APP_DIR);
-            const std::string at = "killed after " + std::to_string(delay.count()) + " us: ";
             if (run.status != 0) failures += at + "the program failed; ";
             if (updater_lines(run.err) != (pending ? 1u : 0u)) failures += at + "log \"" + run.err + "\"; ";
             if (now != old_tree && now != new_tree) failures += at + "a mix of old and new; ";
-            if (fs::exists(staging_folder(APP_DIR))) failures += at + "staging left; ";
+            if (fs::exists(staging_folder(APP_DIR)) || fs::exists(installed)) failures += at + "staging left; ";
             const std::string want = now == new_tree ? "new version\n" : "old version\n";
             if (launch_output(APP_DIR, out) != want) failures += at + "the launch script does not start it; ";
         }
@@ -117,6 +124,14 @@ TEST(InstallKillEndToEnd, TheNextStartSettlesAKilledInstall) {
     });
     if (!report) GTEST_SKIP() << "no private user and mount namespace here (unshare or mount refused)";
     EXPECT_EQ(*report, "");
+}
+
+TEST(InstallKillEndToEnd, TheNextStartSettlesAKilledInstall) { killed_installs_are_settled_by_the_next_start(); }
+
+// On a card without hard links (FAT), for the install and for the start that settles it.
+TEST(InstallKillEndToEnd, WithoutHardLinksTheNextStartSettlesAKilledInstall) {
+    ON_A_CARD_WITHOUT_HARD_LINKS();
+    killed_installs_are_settled_by_the_next_start();
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "main/workers/running_downloads.h"
 #include "main/workers/update_workers.h"
+#include "support/child_processes.h"
 #include "file_tree.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
@@ -174,6 +178,70 @@ TEST_F(UpdateInstall, FailuresLeaveTheInstalledProgramAlone) {
     EXPECT_EQ(extract_package(package, app), "Không thể mở file zip: No such file or directory (os error 2)");
 }
 
+// A package with no file to install fails as an empty download does, and changes nothing: no
+// folder of it is made.
+TEST_F(UpdateInstall, PackageWithNoFileToInstall) {
+    const struct {
+        const char* name;
+        std::vector<ZipItem> items;
+    } cases[] = {
+        {"empty", {}},
+        {"folders only", {{.name = "bin/"}, {.name = "data/levels/", .external = 040755u << 16}}},
+        {"every name refused",
+         {{.name = "/tmp/absolute.txt", .data = "x"}, {.name = "../launch.sh", .data = "x"},
+          {.name = "a/../../b.txt", .data = "x"}, {.name = "x/..", .data = "the app folder itself"}}},
+        {"refused names and folders", {{.name = "new/"}, {.name = "../../escape.sh", .data = "x"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(extract(build_zip(c.items)), EMPTY_PACKAGE) << c.name;
+        EXPECT_EQ(tree_of(app), before) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(root.file("Apps")), fs::directory_iterator()), 1) << c.name;
+    }
+}
+
+// A symbolic link inside the app folder is never written through: an entry whose path passes
+// through one fails the install, which changes nothing inside or outside the app folder. A link
+// that an entry's own name replaces is replaced, not followed.
+TEST_F(UpdateInstall, NoWriteThroughASymbolicLink) {
+    root.write("outside/user.txt", "the user's file");
+    root.write("outside/sub/keep.txt", "keep");
+    fs::create_directory_symlink(root.file("outside"), app + "/ext");
+    fs::create_directories(app + "/data");
+    fs::create_directory_symlink(root.file("outside"), app + "/data/ext");
+    fs::create_symlink(root.file("outside/user.txt"), app + "/user.txt");
+    before = tree_of(app);
+    const Tree outside = tree_of(root.file("outside"));
+    const std::vector<ZipItem> good = {{.name = "launch.sh", .data = "new launch"}, {.name = "res/font.ttf", .data = "f"}};
+    const auto with = [&](std::vector<ZipItem> more) {
+        more.insert(more.begin(), good.begin(), good.end());
+        return build_zip(more);
+    };
+    const std::string loop = "Too many levels of symbolic links (os error 40)";
+    const struct {
+        const char* name;
+        std::string archive;
+        std::string error;
+    } cases[] = {
+        {"a file through a link", with({{.name = "ext/user.txt", .data = "replaced"}}),
+         "Lỗi tạo tệp " + app + "/ext/user.txt: " + loop},
+        {"a new file through a link", with({{.name = "ext/new.txt", .data = "new"}}), "Lỗi tạo tệp " + app + "/ext/new.txt: " + loop},
+        {"a folder through a link", with({{.name = "ext/sub/"}}), "Lỗi tạo thư mục: " + loop},
+        {"the link as a folder", with({{.name = "ext/"}}), "Lỗi tạo thư mục: " + loop},
+        {"deeper", with({{.name = "data/ext/sub/keep.txt", .data = "replaced"}}),
+         "Lỗi tạo tệp " + app + "/data/ext/sub/keep.txt: " + loop},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(extract(c.archive), c.error) << c.name;
+        EXPECT_EQ(tree_of(app), before) << c.name;
+        EXPECT_EQ(tree_of(root.file("outside")), outside) << c.name;
+        EXPECT_FALSE(fs::exists(staging_folder(app))) << c.name;
+    }
+    ASSERT_EQ(extract(with({{.name = "user.txt", .data = "from the package"}})), std::nullopt);
+    EXPECT_FALSE(fs::is_symlink(app + "/user.txt"));
+    EXPECT_EQ(read_file(app + "/user.txt"), "from the package");
+    EXPECT_EQ(tree_of(root.file("outside")), outside);
+}
+
 // A staging folder left by an install that was cut off is cleared, not installed.
 TEST_F(UpdateInstall, LeftoverStagingIsDiscarded) {
     root.write("Apps/.nimbra.staging/stale.txt", "stale");
@@ -235,6 +303,27 @@ TEST_F(UpdateInstallWorker, DownloadsInstallsAndReportsEachStage) {
     EXPECT_FALSE(fs::exists(package));
 }
 
+// Leaving the program while the package downloads: its curl is stopped and the package file
+// removed; the install fails and changes nothing.
+TEST_F(UpdateInstallWorker, LeavingStopsThePackageDownload) {
+    curl.add({.url = PACKAGE_URL, .body = padded_package(60'000), .stall_seconds = 20});
+    Events events;
+    std::thread worker([&] { events = install(); });
+    const auto started = std::chrono::steady_clock::now();
+    while (!fs::exists(package) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(fs::exists(package)) << "the download never started";
+    stop_downloads();
+    EXPECT_EQ(running_children(), 0);
+    EXPECT_FALSE(fs::exists(package));
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(events, (Events{"15", "failed: Lỗi tải gói: exit code -1"}));
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_EQ(tree_of(app), before);
+}
+
 // Installed code comes over https alone: a plain http address, or a redirect to one, fails
 // before anything is written; a redirect to another https address is followed.
 TEST_F(UpdateInstallWorker, HttpsOnly) {
@@ -265,6 +354,8 @@ TEST_F(UpdateInstallWorker, DownloadFailures) {
     const Case cases[] = {
         {"certificate or HTTP error", "error page", 22, Events{"15", "failed: Lỗi tải gói: exit code 22"}, true},
         {"49,999 bytes", padded_package(49'999), 0, Events{"15", "50", "failed: Gói tải về bị lỗi hoặc rỗng"}, false},
+        {"no file to install", build_zip({{.name = "bin/"}, {.name = "../x", .data = "x"}}, false, std::string(60'000, '#')),
+         0, Events{"15", "50", "75", "failed: Gói tải về bị lỗi hoặc rỗng"}, false},
         {"not an archive", std::string(60'000, 'x'), 0,
          Events{"15", "50", "75",
                 "failed: Lỗi giải nén: File zip không hợp lệ: invalid Zip archive: no end of central directory record"},
