@@ -12,6 +12,7 @@
 #include "web_engine/sources/google_page.h"
 #include "web_engine/sources/hacker_news_page.h"
 #include "web_engine/sources/headlines.h"
+#include "web_engine/sources/news_feed.h"
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/sources/yahoo_news_page.h"
 #include "web_engine/text/text_utils.h"
@@ -110,6 +111,14 @@ std::string rss_feed_without_links(std::size_t bytes) {
     return answer(
         bytes, "<rss><channel>",
         [](int n) { return "<item><title>Tin số " + std::to_string(n) + " không có liên kết</title><pubDate>10:00</pubDate></item>"; },
+        "</channel></rss>");
+}
+
+// Items that a feed opened by its address cannot show (no title, no text): it reads them all.
+std::string rss_feed_without_stories(std::size_t bytes) {
+    return answer(
+        bytes, "<rss><channel><title>Tin</title>",
+        [](int n) { return "<item><guid isPermaLink=\"false\">" + std::to_string(n) + "</guid></item>"; },
         "</channel></rss>");
 }
 
@@ -212,6 +221,15 @@ void BM_YahooNewsUnusable(benchmark::State& state) {
         [](const std::string& s) { return yahoo_news_page_from_feed(to_valid_utf8(s)); });
 }
 
+void BM_NewsFeed(benchmark::State& state) {
+    run(state, rss_feed(bytes_of(state)), [](const std::string& s) { return news_feed_page(s, "https://x.vn/rss", "x.vn"); });
+}
+
+void BM_NewsFeedUnusable(benchmark::State& state) {
+    run(state, rss_feed_without_stories(bytes_of(state)),
+        [](const std::string& s) { return news_feed_page(s, "https://x.vn/rss", "x.vn"); });
+}
+
 void BM_Headlines(benchmark::State& state) {
     run(state, rss_feed(bytes_of(state)), [](const std::string& s) { return read_headline_items(body_text(s), "VnExpress"); });
 }
@@ -240,5 +258,7 @@ BENCHMARK(BM_HackerNewsEmptyHits)->SIZES;
 BENCHMARK(BM_HackerNewsEmptyHitsPlainParse)->SIZES;
 BENCHMARK(BM_YahooNews)->SIZES;
 BENCHMARK(BM_YahooNewsUnusable)->SIZES;
+BENCHMARK(BM_NewsFeed)->SIZES;
+BENCHMARK(BM_NewsFeedUnusable)->SIZES;
 BENCHMARK(BM_Headlines)->SIZES;
 BENCHMARK(BM_HeadlinesUnusable)->SIZES;

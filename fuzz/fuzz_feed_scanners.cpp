@@ -1,5 +1,6 @@
-// Any feed or result page goes through the RSS readers (news search, Yahoo News, headlines) and
-// the search result scanner without a crash, and their limits hold.
+// Any feed or result page goes through the RSS readers (news search, Yahoo News, headlines, a
+// feed opened by its address) and the search result scanner without a crash, and their limits
+// hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "web_engine/sources/duckduckgo_page.h"
 #include "web_engine/sources/google_page.h"
 #include "web_engine/sources/headlines.h"
+#include "web_engine/sources/news_feed.h"
 #include "web_engine/sources/yahoo_news_page.h"
 #include "web_engine/text/utf8.h"
 
@@ -34,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto headlines = read_headline_items(text, "Feed");
     require(headlines.size() <= 3);
     for (const auto& item : headlines) require(!item.title.empty() && !item.link.empty() && is_valid_utf8(item.meta));
+
+    if (is_news_feed(text)) {
+        const Page feed = news_feed_page(text, "https://x.vn/rss", "x.vn");
+        require(feed.blocks.size() >= 3 && feed.blocks.size() <= 2 + 30 * 3);
+        for (const Block& block : feed.blocks) {
+            require(is_valid_utf8(block.text) && (!block.link || !block.link->empty()));
+        }
+    }
 
     const auto results = read_lite_results(raw);
     require(results.size() <= 12);

@@ -1,6 +1,7 @@
 // Any text through the address helpers: decoding always gives valid UTF-8, encoding keeps only
-// safe characters and decodes back, absolute and scheme-relative links resolve as they are, and
-// an address handed to curl never reads as an option nor expands as a glob.
+// safe characters and decodes back, an address written in an attribute with its '&' escaped
+// reads back as it was, absolute and scheme-relative links resolve as they are, and an address
+// handed to curl never reads as an option nor expands as a glob.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,22 @@ void check_encoding(std::string_view text) {
         }
     }
     require(url_decode(encoded) == to_valid_utf8(text));
+}
+
+// Written into an attribute with every '&' escaped (by name or by number), any text decodes back
+// to itself; valid UTF-8 stays valid; text without '&' is left alone.
+void check_attribute_address(std::string_view text) {
+    std::string by_name;
+    std::string by_number;
+    for (const char c : text) {
+        by_name += c == '&' ? std::string("&amp;") : std::string(1, c);
+        by_number += c == '&' ? std::string("&#x26;") : std::string(1, c);
+    }
+    require(attribute_address(by_name) == text);
+    require(attribute_address(by_number) == text);
+    const std::string decoded = attribute_address(text);
+    if (is_valid_utf8(text)) require(is_valid_utf8(decoded));
+    if (text.find('&') == std::string_view::npos) require(decoded == text);
 }
 
 const char* glob_code(char c) {
@@ -89,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     require(is_valid_utf8(url_decode(input)));
     check_encoding(input);
+    check_attribute_address(input);
     check_curl_argument(input);
 
     const std::size_t newline = input.find('\n');

@@ -9,6 +9,7 @@
 #include "web_engine/sources/news_story.h"
 #include "web_engine/sources/news_story_id.h"
 #include "web_engine/sources/search_redirect.h"
+#include "web_engine/sources/site_link.h"
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/sources/yahoo_news_page.h"
@@ -85,6 +86,8 @@ FetchRoute fetch_route(std::string_view url) {
         const auto target = search_redirect_target(url);
         return target ? route(FetchTarget::WebPage, *target) : route(FetchTarget::BadRedirect, url);
     }
+    // An advert or any other page of DuckDuckGo's is a page, whatever its parameters name.
+    if (is_duckduckgo_non_search(url)) return route(FetchTarget::WebPage, url);
     if (contains(url, GOOGLE_DOMAIN)) {
         const std::size_t q = url.find("q=");
         return route(FetchTarget::GoogleSearch, q == std::string_view::npos ? url : parameter_after(url, q + 2));

@@ -107,6 +107,10 @@ TEST(ArticleReader, ScannerRules) {
          {"P:Top of page Share this Plain"}},
         {"unquoted href", R"(<a href=/u class=x>Unquoted link</a>)", {"L:Unquoted link -> https://news.example/u"}},
         {"attribute names in capitals", R"(<A HREF="/u">Capital link</A>)", {"L:Capital link -> https://news.example/u"}},
+        {"link means what the page wrote", R"(<a href="/item?id=1&amp;goto=news&#38;p=2">Discussion link</a>)",
+         {"L:Discussion link -> https://news.example/item?id=1&goto=news&p=2"}},
+        {"encoded fragment is a fragment", R"(<a href="&#35;top">Back to the top of it</a>)",
+         {"P:Back to the top of it"}},
         {"heading equal to title", "<h2>Page title</h2><h3>Other heading</h3><h4>ab</h4>", {"H:Other heading"}},
         {"h5 joins the next block", "<h5>Small</h5><p>paragraph text here</p>", {"P:Small paragraph text here"}},
         {"bullets", "<ul><li>ab</li><li>abc</li></ul>", {"B:abc"}},
@@ -170,6 +174,11 @@ TEST(ArticleReader, PictureRules) {
         {"closing img", R"(</img src="https://c/a.jpg">)", {}},
         {"attribute names in capitals", R"(<IMG SRC="https://c/a.jpg" ALT="Capital letters">)",
          {"I:Capital letters @ https://c/a.jpg"}},
+        {"address means what the page wrote", R"(<img src="https://c/a.jpg?w=680&amp;h=0&amp;s=Zq9">)",
+         {caption + "https://c/a.jpg?w=680&h=0&s=Zq9"}},
+        {"source set entries decoded first",
+         R"(<img data-srcset="/r/a.jpg?w=480&amp;s=1 480w, /r/a.jpg?w=960&amp;s=2 960w">)",
+         {caption + "https://news.example/r/a.jpg?w=480&s=1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

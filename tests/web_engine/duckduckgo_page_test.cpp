@@ -48,8 +48,8 @@ TEST(DuckDuckGoLite, MarkerScanRules) {
         {"a link text that cleans to nothing is dropped",
          result("https://a", "<b> </b>", "lost") + result("https://b", "B", "kept"), {"B | https://b | kept"}},
         {"an empty address is dropped", result("", "A") + result("https://b", "B"), {"B | https://b | "}},
-        {"entities in the address stay as written", result("https://a/?x=1&amp;y=2", "A &amp; B"),
-         {"A & B | https://a/?x=1&amp;y=2 | "}},
+        {"the address means what the page wrote", result("https://a/?x=1&amp;y=2&#38;z=3", "A &amp; B"),
+         {"A & B | https://a/?x=1&y=2&z=3 | "}},
         // The marker's last byte at the window's last byte (1000 bytes from the title's "</a>"),
         // then one byte further.
         {"a snippet marker ending the window is read",
@@ -88,7 +88,7 @@ TEST(DuckDuckGoPage, ResultsFromARealAnswer) {
     EXPECT_EQ(blocks[0], "T:Search: phở bò");
     EXPECT_EQ(blocks[1], "M:DuckDuckGo Privacy Search Results");
     EXPECT_EQ(blocks[4], "L:→ Phở – Wikipedia tiếng Việt -> https://vi.wikipedia.org/wiki/Ph%E1%BB%9F");
-    EXPECT_EQ(blocks[8], "L:→ Vietnamese Beef Pho Recipe -> https://www.seriouseats.com/pho-recipe?utm_source=ddg&amp;ref=lite");
+    EXPECT_EQ(blocks[8], "L:→ Vietnamese Beef Pho Recipe -> https://www.seriouseats.com/pho-recipe?utm_source=ddg&ref=lite");
 }
 
 TEST(DuckDuckGoPage, NothingFoundOpensTheEncyclopediaForTheQueryAsTyped) {

@@ -56,7 +56,7 @@ TEST(GooglePage, MergesNewsWebResultsAndSuggestionsFromRealAnswers) {
         "M:Nguồn: Google Tin tức • 2024-12-08T03:15:00Z",
         "H:Kết quả Web & Liên kết thông tin",
         "L:→ Phở 24 - Đặt món trực tuyến -> "
-        "https://duckduckgo.com/y.js?ad_domain=pho24.vn&amp;ad_provider=bingv7aa&amp;ad_type=txad",
+        "https://duckduckgo.com/y.js?ad_domain=pho24.vn&ad_provider=bingv7aa&ad_type=txad",
         "P:Giao phở tận nơi trong 30 phút. Ưu đãi 20% cho đơn đầu tiên.",
         "L:→ Phở – Wikipedia tiếng Việt -> https://vi.wikipedia.org/wiki/Ph%E1%BB%9F",
         "P:Phở là một món ăn truyền thống của Việt Nam, có nguồn gốc từ Nam Định & Hà Nội, được xem là một "
@@ -64,7 +64,7 @@ TEST(GooglePage, MergesNewsWebResultsAndSuggestionsFromRealAnswers) {
         "L:→ Pho - Wikipedia -> https://en.wikipedia.org/wiki/Pho",
         "P:Phở or pho is a Vietnamese soup dish consisting of broth, rice noodles (bánh phở), herbs, and meat – "
         "usually beef (phở bò), sometimes chicken (phở gà). It's a popular food in Vietnam.",
-        "L:→ Vietnamese Beef Pho Recipe -> https://www.seriouseats.com/pho-recipe?utm_source=ddg&amp;ref=lite",
+        "L:→ Vietnamese Beef Pho Recipe -> https://www.seriouseats.com/pho-recipe?utm_source=ddg&ref=lite",
         "H:Tìm kiếm liên quan từ Google",
         "L:→ phở bò -> google:phở bò",
         "L:→ phở hà nội -> google:phở hà nội",

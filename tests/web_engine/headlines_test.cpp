@@ -44,7 +44,7 @@ TEST(Headlines, FirstFeedWithItemsGivesAtMostThree) {
                   {"Giá vàng miếng SJC tăng & vượt 85 triệu đồng", "Cập nhật 14:05 • VnExpress",
                    "https://vnexpress.net/gia-vang-mieng-sjc-tang-4826112.html"},
                   {"Hà Nội rét đậm, nhiệt độ xuống 12 độ C", "Tin mới • VnExpress",
-                   "https://vnexpress.net/ha-noi-ret-dam-4826100.html?utm_source=rss&amp;utm_medium=feed"},
+                   "https://vnexpress.net/ha-noi-ret-dam-4826100.html?utm_source=rss&utm_medium=feed"},
                   {"Đội tuyển Việt Nam thắng Lào 4-1", "Tin nóng • VnExpress",
                    "https://vnexpress.net/doi-tuyen-viet-nam-thang-lao-4826090.html"},
               }));
@@ -108,7 +108,7 @@ TEST(Headlines, ItemRules) {
         "<item><title>F</title><link>https://f</link></item>";
     EXPECT_EQ(read_headline_items(items, "Feed"),
               (std::vector<NewsItem>{{"Spaced & cleaned", "Tin mới • Feed", "https://b"},
-                                     {"D", "Cập nhật 23:59 • Feed", "https://d?x=1&amp;y=2"},
+                                     {"D", "Cập nhật 23:59 • Feed", "https://d?x=1&y=2"},
                                      {"E", "Tin mới • Feed", "https://e"}}));
 }
 

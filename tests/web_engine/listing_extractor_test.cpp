@@ -151,6 +151,10 @@ TEST(ListingExtractor, EntryTitlesAndLinks) {
          "10. Text of the link itself -> https://news.example/g"},
         {"link without href", R"(<a name="x">Anchor without an address</a>)", ""},
         {"absolute link", R"(<a href="https://other.example/x">Another site headline</a>)", "10. Another site headline -> https://other.example/x"},
+        {"heading link means what the page wrote", R"(<h3><a href="/p?id=1&amp;c=2">Heading with a query</a></h3>)",
+         "10. Heading with a query -> https://news.example/p?id=1&c=2"},
+        {"plain link means what the page wrote", R"(<a href="/p?id=1&#x26;c=3">Plain link with a query</a>)",
+         "10. Plain link with a query -> https://news.example/p?id=1&c=3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +191,8 @@ TEST(ListingExtractor, SummariesAndImages) {
          {image + "https://news.example/o.webp", link}},
         {"no known extension", R"(<img src="/picture.gif">)", {link}},
         {"source set", R"(<IMG data-srcset="/s1.jpeg 1x, /s2.jpeg 2x">)", {image + "https://news.example/s1.jpeg", link}},
+        {"address means what the page wrote", R"(<img src="https://cdn/t.jpg?w=300&amp;h=200&amp;s=ab">)",
+         {image + "https://cdn/t.jpg?w=300&h=200&s=ab", link}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

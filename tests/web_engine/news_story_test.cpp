@@ -145,10 +145,39 @@ TEST(NewsStory, DecodingCallCarriesIdTimeAndSignature) {
     EXPECT_EQ((*request)[2], "CBMiXyz");
     EXPECT_EQ((*request)[3], 1733732465);
     EXPECT_EQ((*request)[4], "AZ5r3e\"x\\y");
+    // Byte for byte the call Google's own page makes.
+    EXPECT_EQ(url_decode(body.substr(6)),
+              R"([[["Fbv4je","[\"garturlreq\",[[\"X\",\"X\",[\"X\",\"X\"],null,null,1,1,\"US:en\",null,1,null,null,null,)"
+              R"(null,null,0,1],\"X\",\"X\",1,[1,1,1],1,1,null,0,0,null,0],\"CBMiXyz\",1733732465,)"
+              R"(\"AZ5r3e\\\"x\\\\y\"]",null,"generic"]]])");
+    EXPECT_EQ(body, "f.req=" + url_encode(url_decode(body.substr(6))));
 }
 
+// Google lays the same rows out in several ways; every layout names the publisher.
+const std::string DECODING_LAYOUTS[] = {
+    "google_news_decoding_answer.txt",
+    "google_news_decoding_answer_one_line.txt",
+    "google_news_decoding_answer_lines.txt",
+    "google_news_decoding_answer_chunks.txt",
+};
+
 TEST(NewsStory, ReadsTheAddressFromARealDecodingAnswer) {
-    EXPECT_EQ(read_decoding_answer(service_fixture("google_news_decoding_answer.txt")), PUBLISHER);
+    for (const std::string& layout : DECODING_LAYOUTS) {
+        EXPECT_EQ(read_decoding_answer(service_fixture(layout)), PUBLISHER) << layout;
+    }
+    const std::string row =
+        "[\"wrb.fr\",\"Fbv4je\",\"[\\\"garturlres\\\",\\\"https://x.vn/a\\\",1]\",null,null,null,\"generic\"]";
+    const std::pair<std::string, std::string> found[] = {
+        // The answering row after others, alone, or one list further in.
+        {")]}'\n\n[[\"di\",3]\n," + row + "\n]", "https://x.vn/a"},
+        {")]}'\n" + row, "https://x.vn/a"},
+        {")]}'\n\n[[[\"di\",3]],[" + row + "]]", "https://x.vn/a"},
+        // A length that counts something other than bytes: the rows are read line by line.
+        {")]}'\n\n12\n[" + row + "]\n25\n[[\"e\",4,null,null,643]]\n", "https://x.vn/a"},
+        // The address is the string next to "garturlres", wherever that stands in the payload.
+        {")]}'\n\n[[\"wrb.fr\",\"Fbv4je\",\"[1,\\\"garturlres\\\",\\\"https://x.vn/b\\\"]\"]]", "https://x.vn/b"},
+    };
+    for (const auto& [answer, address] : found) EXPECT_EQ(read_decoding_answer(answer), address) << answer;
     const std::string row_start = ")]}'\n\n120\n[[\"wrb.fr\",\"Fbv4je\",\"[\\\"garturlres\\\",\\\"";
     const std::string bad[] = {
         "",
@@ -181,11 +210,11 @@ TEST(NewsStory, OlderIdOpensThePublisherWithoutAskingGoogle) {
 }
 
 // A story of a real search feed: its page at Google, the decoding call, then the publisher.
-TEST(NewsStory, NewerIdAsksGoogleTwiceThenOpensThePublisher) {
+void newer_id_opens_the_publisher(const std::string& decoding_answer) {
     FakeCurl curl;
     curl.respond_containing("news.google.com/rss/search", service_fixture("google_news_story_links.rss"));
     curl.respond_containing("news.google.com/rss/articles/", service_fixture("google_news_article_page.html"));
-    curl.respond(DECODING_CALL, service_fixture("google_news_decoding_answer.txt"));
+    curl.respond(DECODING_CALL, decoding_answer);
     curl.respond(PUBLISHER, PUBLISHER_PAGE);
     const Page results = google_search_page("giá vàng");
     std::string link;
@@ -210,6 +239,14 @@ TEST(NewsStory, NewerIdAsksGoogleTwiceThenOpensThePublisher) {
     EXPECT_EQ(calls[before + 2], page_call(PUBLISHER));
     EXPECT_EQ(page.url, PUBLISHER);
     EXPECT_EQ(page.title, "Giá vàng miếng SJC lập đỉnh mới");
+}
+
+// The same for each layout of the decoding answer.
+TEST(NewsStory, NewerIdAsksGoogleTwiceThenOpensThePublisher) {
+    for (const std::string& layout : DECODING_LAYOUTS) {
+        SCOPED_TRACE(layout);
+        newer_id_opens_the_publisher(service_fixture(layout));
+    }
 }
 
 TEST(NewsStory, UnresolvableStoriesEndOnTheErrorPageNeverASearch) {

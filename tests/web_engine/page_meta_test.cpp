@@ -83,6 +83,10 @@ TEST(FindLeadImage, FirstTagOfEachKey) {
         {R"(<meta name="twitter:image" content='b.png'>)", "https://site.vn/news/b.png"},
         {R"(<link rel="image_src" content="https://i.vn/c.webp">)", "https://i.vn/c.webp"},
         {R"(<meta content="/p.jpg" property="og:image">)", "https://site.vn/p.jpg"},
+        // The address the page means: its character references decoded once.
+        {R"(<meta property="og:image" content="https://i.vn/a.jpg?w=1200&amp;h=0&amp;q=100&#38;s=x9">)",
+         "https://i.vn/a.jpg?w=1200&h=0&q=100&s=x9"},
+        {R"(<meta name="twitter:image" content="/t.jpg?a=1&amp;amp;b=2">)", "https://site.vn/t.jpg?a=1&amp;b=2"},
         // Only the first occurrence of a key is examined; a bad one passes to the next key.
         {R"(<meta property="og:image" content=""><meta property="og:image" content="x.jpg"><meta name="twitter:image" content="https://t/y.jpg">)",
          "https://t/y.jpg"},

@@ -100,6 +100,32 @@ TEST(CleanText, KeepsInvalidBytesAndNeverCrashesOnBrokenInput) {
     EXPECT_EQ(clean_text(std::string(1 << 20, '>')), "");
 }
 
+// Decoded as a browser decodes an attribute value before it reads the address.
+TEST(AttributeAddress, ReferencesDecodedOnceAsHtmlDoes) {
+    const Case cases[] = {
+        {"https://c.vn/a.jpg?w=1200&amp;h=0&amp;s=x9", "https://c.vn/a.jpg?w=1200&h=0&s=x9"},
+        {"?a=1&#38;b=2&#x26;c=3&#X26;d=4&#038;e", "?a=1&b=2&c=3&d=4&e"},
+        {"?a=1&amp;amp;b=2", "?a=1&amp;b=2"},
+        // An '&' that starts no reference stays, and never hides the next one.
+        {"?a=1&b=2&amp;c=3", "?a=1&b=2&c=3"},
+        {"AT&T & co&", "AT&T & co&"},
+        {"&zzz;&;&#;&#x;&#", "&zzz;&;&#;&#x;&#"},
+        {"&Hà", "&Hà"},
+        // Without ';' only the older names count, and not before '=', a letter or a digit.
+        {"?x=1&copy=2&reg1&not&amp", "?x=1&copy=2&reg1¬&"},
+        {"&amp x&lt/&gt", "& x</>"},
+        {"&notit; &ampx; &AMP; &Amp;", "&notit; &ampx; & &Amp;"},
+        {"&NotSubsetEqual; &nGt; &fjlig;", "⊈ ≫⃒ fj"},
+        // Numbers need no ';'; what is no character becomes U+FFFD; 128-159 are Windows-1252's.
+        {"&#65&#x42x&#0067;", "ABxC"},
+        {"&#0;&#xD800;&#x110000;&#99999999999999999999;", "����"},
+        {"&#128;&#x99;&#x81;", "€™\xC2\x81"},
+        {"&#+65; &#-65;", "&#+65; &#-65;"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(attribute_address(c.input), c.expected) << c.input;
+}
+
 TEST(StripScriptsStyles, RemovesBlocksIgnoringCase) {
     const Case cases[] = {
         {"a<SCRIPT>x</Script>b<style>y", "ab"},

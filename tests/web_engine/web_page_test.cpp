@@ -197,6 +197,35 @@ TEST(JsonLdPage, ImageMemberFirstThenLeadImage) {
     }
 }
 
+// Whichever reader makes the page, its lead picture is the address the page meant.
+TEST(FetchHtmlPage, EveryReadersLeadPictureMeansWhatThePageWrote) {
+    const std::string lead = R"(<meta property="og:image" content="/lead.jpg?w=1200&amp;h=0&#38;s=x9">)";
+    std::string links;
+    for (int i = 0; i < 5; ++i) links += R"({"title":"Story number )" + std::to_string(i) + R"(","url":"/s)" + std::to_string(i) + "\"},";
+    struct Case {
+        const char* title;  // says which reader made the page
+        std::string body;
+    };
+    const Case pages[] = {
+        {"T", json_ld_script(article_json(R"("headline": "T")", 400)) + lead},
+        {"h.vn • Feed", "<script id=\"__NEXT_DATA__\">{\"items\":[" + links + "{}]}</script>" + lead},
+        {"Bản đọc: h.vn", "<head>" + lead + "</head><body><article><p>Một đoạn văn đủ dài.</p></article></body>"},
+        {"Báo h.vn", "<head>" + lead + "</head><body>"
+                     "<article><h3><a href=\"/x\">Headline number one</a></h3></article>"
+                     "<article><h3><a href=\"/y\">Headline number two</a></h3></article>"
+                     "<article><h3><a href=\"/z\">Headline number three</a></h3></article></body>"},
+    };
+    for (const auto& [title, body] : pages) {
+        const Page page = read_html_page(body, "https://h.vn/a");
+        EXPECT_EQ(page.title, title);
+        std::optional<std::string> image;
+        for (const Block& block : page.blocks) {
+            if (block.image_url && !image) image = block.image_url;
+        }
+        EXPECT_EQ(image, "https://h.vn/lead.jpg?w=1200&h=0&s=x9") << title;
+    }
+}
+
 TEST(JsonLdPage, SurvivesHostileScripts) {
     const std::string deep_array = std::string(100000, '[') + std::string(100000, ']');
     const std::string deep_object = [] {

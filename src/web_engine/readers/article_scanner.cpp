@@ -142,9 +142,11 @@ void Scanner::handle_tag() {
 
 void Scanner::link_start() {
     fold_tag();
-    const auto href = attribute("href=");
-    if (!href || !is_followable_href(*href)) return;
-    std::string resolved = resolve_url(*href, context.page_url);
+    const auto written = attribute("href=");
+    if (!written) return;
+    const std::string href = attribute_address(*written);
+    if (!is_followable_href(href)) return;
+    std::string resolved = resolve_url(href, context.page_url);
     // Links inside running text stay part of that text.
     if (!any_flag()) current_link = std::move(resolved);
 }
@@ -196,14 +198,15 @@ void Scanner::list_item_end() {
 void Scanner::picture() {
     if (image_count >= MAX_CONTENT_IMAGES) return;
     fold_tag();
-    std::optional<std::string_view> address;
+    std::optional<std::string> address;
     for (const auto key : IMAGE_SOURCE_ATTRIBUTES) {
         const auto value = attribute(key);
         if (!value) continue;
-        const std::string_view word = first_source_address(*value);
+        const std::string decoded = attribute_address(*value);
+        const std::string_view word = first_source_address(decoded);
         if (word.size() >= 10 && word.starts_with("data:image")) continue;
         if (!contains_any(word, IMAGE_EXTENSIONS)) continue;
-        address = word;
+        address = std::string(word);
         break;
     }
     if (!address || contains_any(lower_text(*address), IMAGE_URL_REJECTS)) return;

@@ -65,11 +65,10 @@ bool is_title_text(std::string_view title) {
     return title.size() >= MIN_TITLE_BYTES && !title.starts_with('{') && !title.starts_with("function");
 }
 
-std::optional<std::string_view> href_value(std::string_view element, std::string_view folded_element,
-                                           std::size_t from) {
+std::optional<std::string> href_value(std::string_view element, std::string_view folded_element, std::size_t from) {
     const std::size_t href = folded_element.find("href=", from);
     if (href == std::string_view::npos) return std::nullopt;
-    return attribute_value(element, href + 5);
+    return attribute_address(attribute_value(element, href + 5));
 }
 
 struct TitleLink {
@@ -150,7 +149,8 @@ std::optional<std::string> segment_image(const SegmentView& seg, std::string_vie
     for (const auto key : IMAGE_SOURCE_ATTRIBUTES) {
         const std::size_t at = folded.find(key);
         if (at == std::string_view::npos) continue;
-        const std::string_view word = first_source_address(attribute_value(tag, at + key.size()));
+        const std::string decoded = attribute_address(attribute_value(tag, at + key.size()));
+        const std::string_view word = first_source_address(decoded);
         if (word.size() >= 10 && word.starts_with("data:image")) continue;
         if (word.size() >= 4 && word.ends_with(".svg")) continue;
         for (const auto part : ACCEPTED_IMAGE_PARTS) {

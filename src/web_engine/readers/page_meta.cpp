@@ -140,7 +140,7 @@ std::optional<std::string> find_lead_image(FoldedText html, std::string_view pag
         if (quote != '"' && quote != '\'') continue;
         const std::size_t close = tag.find(quote, quote_at + 1);
         if (close == NOT_FOUND || close == quote_at + 1) continue;
-        return resolve_url(tag.substr(quote_at + 1, close - quote_at - 1), page_url);
+        return resolve_url(attribute_address(tag.substr(quote_at + 1, close - quote_at - 1)), page_url);
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "web_engine/page_blocks.h"
 #include "web_engine/readers/page_data.h"
 #include "web_engine/readers/page_meta.h"
+#include "web_engine/sources/news_feed.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
@@ -174,6 +175,7 @@ Page read_html_page(std::string body, std::string_view url) {
     const std::string address = page_address(url);
     const std::string site = site_of(address);
     if (trim_unicode_space(body).empty()) return error_page(url);
+    if (is_news_feed(body)) return news_feed_page(body, address, site);
     if (auto page = page_data_page(body, address, site)) return std::move(*page);
     if (auto page = json_ld_page(body, address, site)) return std::move(*page);
     // Every case-blind search below reads this one folded copy.

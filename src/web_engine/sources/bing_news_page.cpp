@@ -3,6 +3,7 @@
 #include <string>
 
 #include "web_engine/page_blocks.h"
+#include "web_engine/sources/feed_entries.h"
 
 #include "web_engine/curl_fetch.h"
 #include "web_engine/text/text_utils.h"
@@ -33,16 +34,14 @@ void add_items(std::string_view feed, std::vector<Block>& blocks) {
         const std::string_view item = feed.substr(start, close - start);
         pos = close + 7;
 
-        const std::string title = clean_text(xml_tag_text(item, "title").value_or(""));
-        const std::string link = unwrap_link(xml_tag_text(item, "link").value_or(""));
-        const std::string description = clean_text(xml_tag_text(item, "description").value_or(""));
-        const std::string date = xml_tag_text(item, "pubDate").value_or("");
+        std::string title = clean_text(xml_tag_text(item, "title").value_or(""));
+        std::string link = unwrap_link(xml_tag_text(item, "link").value_or(""));
+        std::string description = clean_text(xml_tag_text(item, "description").value_or(""));
+        std::string date = xml_tag_text(item, "pubDate").value_or("");
         if (title.empty() || link.empty()) continue;
 
-        ++counted;
-        blocks.push_back(link_block(std::to_string(counted) + ". " + title, link));
-        if (!description.empty()) blocks.push_back(text_block(BlockKind::Paragraph, description));
-        if (!date.empty()) blocks.push_back(text_block(BlockKind::Meta, "Nguồn: Bing News • " + date));
+        FeedEntry entry{std::move(title), std::move(link), std::move(description), std::move(date)};
+        append_feed_entry(blocks, ++counted, std::move(entry), "Nguồn: Bing News • ");
     }
 }
 

@@ -107,7 +107,7 @@ private:
 
         // A result names the page its redirect link leads to.
         WebResult result{clean_text(html_.substr(gt + 1, e - gt - 1)),
-                         web_result_address(html_.substr(url_start, url_end - url_start)), {}};
+                         web_result_address(attribute_address(html_.substr(url_start, url_end - url_start))), {}};
         if (!result.title.empty() && !result.url.empty()) {
             result.snippet = snippet_after(e);
             results.push_back(std::move(result));

@@ -9,6 +9,7 @@
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/news_story_id.h"
 #include "web_engine/text/text_utils.h"
+#include "web_engine/text/utf8.h"
 
 namespace {
 
@@ -42,15 +43,10 @@ bool is_digits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A JSON string's contents for printable ASCII text: only quotes and backslashes need escaping.
-std::string json_escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
+// The value as JSON without spaces. Text that is not UTF-8 is written with replacement
+// characters instead of failing the call.
+std::string compact_json(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // A captured answer as text, or none when curl could not run or the answer is far too large.
@@ -61,17 +57,66 @@ std::optional<std::string> google_answer(Result<CapturedRun> run) {
     return text;
 }
 
-// The address in one row of the answer: ["wrb.fr","Fbv4je","[\"garturlres\",\"<address>\",…]",…].
+// The address in a row of the answer shaped as
+// ["wrb.fr","Fbv4je","[\"garturlres\",\"<address>\",…]",…]: the string right after "garturlres".
 std::optional<std::string> row_address(const nlohmann::json& row) {
     if (!row.is_array() || row.size() < 3 || row[0] != "wrb.fr" || row[1] != "Fbv4je" || !row[2].is_string()) {
         return std::nullopt;
     }
     const auto payload = parse_json_bounded(row[2].get_ref<const std::string&>());
-    if (!payload || !payload->is_array() || payload->size() < 2 || (*payload)[0] != "garturlres" ||
-        !(*payload)[1].is_string()) {
-        return std::nullopt;
+    if (!payload || !payload->is_array()) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < payload->size(); ++i) {
+        if ((*payload)[i] != "garturlres") continue;
+        if (!(*payload)[i + 1].is_string()) return std::nullopt;
+        return web_address((*payload)[i + 1].get_ref<const std::string&>());
     }
-    return web_address((*payload)[1].get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+// Rows sit in a list, or in a list inside a list; no real answer nests them deeper than this.
+constexpr int MAX_ROW_DEPTH = 4;
+
+// The address of the first answering row found in a document of the answer.
+std::optional<std::string> document_address(const nlohmann::json& value, int depth = 0) {
+    if (!value.is_array()) return std::nullopt;
+    if (auto address = row_address(value)) return address;
+    if (depth == MAX_ROW_DEPTH) return std::nullopt;
+    for (const nlohmann::json& item : value) {
+        if (auto address = document_address(item, depth + 1)) return address;
+    }
+    return std::nullopt;
+}
+
+// Chunks of JSON, each led by its length in decimal: "198\n[[…]]\n25\n[[…]]". None as soon as
+// a chunk is not JSON, also when its length counts something other than bytes.
+std::optional<std::string> chunked_address(std::string_view text) {
+    constexpr std::size_t MAX_LENGTH_DIGITS = 9;
+    while (true) {
+        text = trim_unicode_space(text);
+        const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+        if (digits == 0 || digits > MAX_LENGTH_DIGITS) return std::nullopt;
+        const std::size_t length = static_cast<std::size_t>(parse_decimal_u64(text.substr(0, digits)).value_or(0));
+        text.remove_prefix(digits);
+        const std::string_view chunk = text.substr(0, length);
+        const auto document = parse_json_answer(trim_unicode_space(chunk));
+        if (!document) return std::nullopt;
+        if (auto address = document_address(*document)) return address;
+        text.remove_prefix(chunk.size());
+    }
+}
+
+// Every line that begins with '[' as a document of its own.
+std::optional<std::string> line_address(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line.starts_with('[')) continue;
+        const auto document = parse_json_answer(line);
+        if (!document) continue;
+        if (auto address = document_address(*document)) return address;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> resolve_token(std::string_view id) {
@@ -99,33 +144,26 @@ std::optional<StorySignature> read_story_signature(std::string_view page) {
 }
 
 std::string story_decoding_body(std::string_view id, const StorySignature& signed_by) {
+    using nlohmann::json;
     // The request context Google's own page sends; the call only reads the id, time and signature.
-    // Written out rather than serialised by the JSON library, whose writer would more than use up
-    // the deliverables' size budget for this one call.
-    const std::string request =
-        R"(["garturlreq",[["X","X",["X","X"],null,null,1,1,"US:en",null,1,null,null,null,null,null,0,1],)"
-        R"("X","X",1,[1,1,1],1,1,null,0,0,null,0],")" +
-        json_escaped(id) + "\"," + std::to_string(parse_decimal_u64(signed_by.timestamp).value_or(0)) + ",\"" +
-        json_escaped(signed_by.signature) + "\"]";
-    return "f.req=" + url_encode(R"([[["Fbv4je",")" + json_escaped(request) + R"(",null,"generic"]]])");
+    const json context = json::array({json::array({"X", "X", json::array({"X", "X"}), nullptr, nullptr, 1, 1,
+                                                   "US:en", nullptr, 1, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, 0, 1}),
+                                      "X", "X", 1, json::array({1, 1, 1}), 1, 1, nullptr, 0, 0, nullptr, 0});
+    const json request = json::array({"garturlreq", context, std::string(id),
+                                      parse_decimal_u64(signed_by.timestamp).value_or(0), signed_by.signature});
+    const json call = json::array({json::array({json::array({"Fbv4je", compact_json(request), nullptr, "generic"})})});
+    return "f.req=" + url_encode(compact_json(call));
 }
 
 std::optional<std::string> read_decoding_answer(std::string_view answer) {
     if (!answer.starts_with(ANSWER_PREFIX)) return std::nullopt;
     answer.remove_prefix(ANSWER_PREFIX.size());
-    // Chunks of JSON, each on its own line after a line with its length.
-    while (!answer.empty()) {
-        const std::size_t end = std::min(answer.find('\n'), answer.size());
-        const std::string_view line = answer.substr(0, end);
-        answer.remove_prefix(std::min(end + 1, answer.size()));
-        if (!line.starts_with('[')) continue;
-        const auto rows = parse_json_answer(line);
-        if (!rows || !rows->is_array()) continue;
-        for (const nlohmann::json& row : *rows) {
-            if (auto address = row_address(row)) return address;
-        }
-    }
-    return std::nullopt;
+    // The same rows come in three layouts: one document (on one line, or over several with each
+    // row on a line led by ','), length-led chunks, and, failing both, one document per line.
+    if (const auto document = parse_json_answer(trim_unicode_space(answer))) return document_address(*document);
+    if (auto address = chunked_address(answer)) return address;
+    return line_address(answer);
 }
 
 std::optional<std::string> resolve_news_story(std::string_view url) {

@@ -4,6 +4,7 @@
 
 #include "web_engine/curl_fetch.h"
 #include "web_engine/page_blocks.h"
+#include "web_engine/sources/feed_entries.h"
 #include "web_engine/sources/rss_items.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
@@ -21,17 +22,14 @@ void append_items(std::string_view feed, std::vector<Block>& blocks) {
     while (shown < MAX_ITEMS) {
         const auto item = next_rss_item(feed, pos);
         if (!item) break;
-        const std::string link = tag_text(*item, "link");
+        std::string link = tag_text(*item, "link");
         if (link.empty()) continue;
         // Feeds escape markup inside titles and descriptions: the first cleaning decodes it,
         // the second removes it.
-        const std::string title = clean_text(tag_text(*item, "title"));
+        std::string title = clean_text(tag_text(*item, "title"));
         if (title.empty()) continue;
-        const std::string description = clean_text(tag_text(*item, "description"));
-        const std::string date = tag_text(*item, "pubDate");
-        blocks.push_back(link_block(std::to_string(++shown) + ". " + title, link));
-        if (!description.empty()) blocks.push_back(text_block(BlockKind::Paragraph, description));
-        if (!date.empty()) blocks.push_back(text_block(BlockKind::Meta, "Yahoo News • " + date));
+        FeedEntry entry{std::move(title), std::move(link), clean_text(tag_text(*item, "description")), tag_text(*item, "pubDate")};
+        append_feed_entry(blocks, ++shown, std::move(entry), "Yahoo News • ");
     }
 }
 

@@ -2318,17 +2318,39 @@ constexpr std::array<std::uint16_t, 2125> OFFSETS = {
     24461,
 };
 
+// The entries whose names are also read without a ';', in the same order.
+constexpr std::array<std::uint16_t, 106> LEGACY_OFFSETS = {
+    0, 9, 15, 35, 60, 133, 163, 173, 313, 386, 1645, 1652,
+    1672, 1705, 1878, 2031, 2437, 2447, 2479, 2663, 2814, 5132, 5157, 5167,
+    5202, 5312, 5322, 5343, 5645, 5690, 6909, 7152, 7203, 7238, 7586, 7905,
+    8065, 8110, 8119, 8135, 8160, 8220, 8578, 8625, 8635, 9810, 10075, 10124,
+    10145, 10581, 10904, 11154, 11304, 11727, 11767, 11835, 12252, 12259, 12512, 12533,
+    12598, 13108, 13594, 13611, 13635, 13661, 13967, 14075, 14393, 15775, 15958, 16132,
+    16169, 16586, 17188, 17847, 18204, 18232, 18333, 18562, 18570, 18627, 18646, 18680,
+    18706, 18994, 19057, 19478, 19618, 20011, 20838, 20975, 21937, 21945, 21953, 22248,
+    22457, 22475, 22925, 22963, 23029, 23123, 23380, 24256, 24290, 24342,
+};
+
 std::string_view field_at(std::size_t at) {
     return std::string_view(ENTRIES + at + 1, static_cast<unsigned char>(ENTRIES[at]));
+}
+
+// The value of the entry named `name` among `offsets`; none when there is none.
+template <std::size_t N>
+std::optional<std::string_view> lookup(const std::array<std::uint16_t, N>& offsets, std::string_view name) {
+    const auto it = std::lower_bound(offsets.begin(), offsets.end(), name,
+                                     [](std::uint16_t at, std::string_view n) { return field_at(at) < n; });
+    if (it == offsets.end() || field_at(*it) != name) return std::nullopt;
+    return field_at(*it + 1 + name.size());
 }
 
 }  // namespace
 
 static_assert(31 == LONGEST_NAMED_REFERENCE);
+static_assert(6 == LONGEST_LEGACY_REFERENCE);
 
-std::optional<std::string_view> named_reference(std::string_view name) {
-    const auto it = std::lower_bound(OFFSETS.begin(), OFFSETS.end(), name,
-                                     [](std::uint16_t at, std::string_view n) { return field_at(at) < n; });
-    if (it == OFFSETS.end() || field_at(*it) != name) return std::nullopt;
-    return field_at(*it + 1 + name.size());
+std::optional<std::string_view> named_reference(std::string_view name) { return lookup(OFFSETS, name); }
+
+std::optional<std::string_view> legacy_named_reference(std::string_view name) {
+    return lookup(LEGACY_OFFSETS, name);
 }

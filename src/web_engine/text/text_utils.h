@@ -10,6 +10,9 @@
 std::string clean_text(std::string_view text);
 // Only the character references ("&amp;", "&#233;") decoded, as clean_text decodes them.
 std::string decode_character_references(std::string_view text);
+// An address as a page writes it in an attribute value, as the page means it: its character
+// references ("&amp;", "&#38;", "&#x26;") decoded once, by HTML's rules for attribute values.
+std::string attribute_address(std::string_view value);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
 // The same for a page and its ASCII-folded copy together, in place: the two stay aligned.

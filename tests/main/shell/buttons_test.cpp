@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "graphics/layout.h"
@@ -11,6 +12,7 @@
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
 #include "main/shell/worker_starts.h"
+#include "main/workers/image_fetch_worker.h"
 #include "support/fake_curl.h"
 #include "ui/toast.h"
 #include "web_engine/sources/download_preparation.h"
@@ -384,6 +386,52 @@ TEST(Buttons, ImageFetchStartsOncePerBlock) {
     EXPECT_TRUE(std::any_of(rig.app.page->lines.begin(), rig.app.page->lines.end(),
                             [](const DisplayLine& l) { return l.image_loading; }));  // laid out again at once
     EXPECT_TRUE(rig.settle([&] { return !rig.app.page->blocks[image].image_requested; }));
+}
+
+// A page writes '&' in its addresses as "&amp;" (or "&#38;"): the picture fetched and the link
+// opened ask for the address the page means.
+TEST(Buttons, PicturesAndLinksAskForTheAddressesThePageMeant) {
+    const std::string page_url = "https://news.example/story";
+    const std::string lead = "https://img.example/lead.jpg?w=1200&h=0&s=x9";
+    const std::string next = "https://news.example/item?id=1&goto=news";
+    FakeCurl curl;
+    curl.respond(page_url,
+                 "<html><head><meta property=\"og:title\" content=\"Giá vàng hôm nay\">"
+                 "<meta property=\"og:image\" content=\"https://img.example/lead.jpg?w=1200&amp;h=0&#38;s=x9\">"
+                 "</head><body><p>Giá vàng miếng tăng mạnh trong phiên sáng nay.</p>"
+                 "<a href=\"/item?id=1&amp;goto=news\">Bàn luận về giá vàng</a></body></html>");
+    curl.respond(lead, std::string(300, 'j'));
+    // The picture is fetched, not taken from a cache file an earlier run left.
+    struct CacheFile {
+        std::string path;
+        ~CacheFile() { std::remove(path.c_str()); }
+    } cached{image_cache_path(lead)};
+    std::remove(cached.path.c_str());
+    ShellRig rig;
+    navigate_to(page_url, rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    ASSERT_TRUE(rig.app.page);
+    std::optional<std::size_t> image;
+    std::optional<std::string> link;
+    for (std::size_t i = 0; i < rig.app.page->blocks.size(); ++i) {
+        const Block& block = rig.app.page->blocks[i];
+        if (block.image_url && !image) image = i;
+        if (block.link) link = block.link;
+    }
+    ASSERT_TRUE(image && link);
+    rig.hover(hit_index(HitKind::ImageView, *image));
+    handle(rig, {Button::A});
+    ASSERT_TRUE(rig.settle([&] { return !rig.app.page->blocks[*image].image_requested; }));
+    EXPECT_TRUE(rig.app.page->blocks[*image].image_loaded);
+    auto calls = curl.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].back(), lead);
+
+    navigate_to(*link, rig.app, rig.shell.pending);
+    ASSERT_TRUE(rig.finish_load());
+    calls = curl.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].back(), next);
 }
 
 TEST(Buttons, HomeGridInDpadMode) {
