@@ -91,7 +91,7 @@ TEST(SearchRedirect, WebResultAddressKeepsOtherLinksAsWritten) {
         {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fnews.ycombinator.com%2Fitem%3Fid%3D1&rut=1",
          "https://news.ycombinator.com/item?id=1"},
         {"https://vi.wikipedia.org/wiki/Ph%E1%BB%9F", "https://vi.wikipedia.org/wiki/Ph%E1%BB%9F"},
-        {"//example.vn/a?x=1&y=2", "//example.vn/a?x=1&y=2"},
+        {"//example.vn/a?x=1&y=2", "https://example.vn/a?x=1&y=2"},
         {"https://duckduckgo.com/y.js?ad_domain=a&b=c", "https://duckduckgo.com/y.js?ad_domain=a&b=c"},
     };
     for (const auto& [href, address] : cases) EXPECT_EQ(web_result_address(href), address) << href;

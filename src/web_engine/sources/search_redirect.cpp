@@ -32,7 +32,8 @@ std::optional<std::string> search_redirect_target(std::string_view href) {
 }
 
 std::string web_result_address(std::string_view href) {
-    if (!is_search_redirect(href)) return std::string(href);
+    // A scheme-relative result ("//host/…") is read over https, as the results page itself is.
+    if (!is_search_redirect(href)) return href.starts_with("//") ? "https:" + std::string(href) : std::string(href);
     const auto target = search_redirect_target(href);
     // A target that a site rule would read another way (an encyclopedia article, an address
     // taken for a search) keeps its redirect link, which opens exactly that page. A file is

@@ -17,7 +17,7 @@ bool is_search_redirect(std::string_view href);
 std::optional<std::string> search_redirect_target(std::string_view href);
 
 // The address of a web result: a redirect's target, when opening that address reads it as a web
-// page; otherwise the link as written, a redirect getting "https:" when it has none. Opened, a
+// page; otherwise the link as written, getting "https:" when it has no scheme ("//host/…"). Opened, a
 // redirect goes to its target as a web page (one request), whatever site it is on, or says
 // that it names no address.
 std::string web_result_address(std::string_view href);
