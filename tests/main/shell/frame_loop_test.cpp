@@ -10,6 +10,8 @@
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
 #include "support/build_kind.h"
+#include "support/fake_curl.h"
+#include "support/picture_shapes.h"
 #include "ui/toast.h"
 
 namespace {
@@ -216,12 +218,17 @@ TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
         EXPECT_EQ(rig.shell.frames_drawn, 2u);
     }
     {
-        ImageRig rig;  // a failure marks the text, once per failed request
+        // A failure marks the text, once per failed request. Results are taken one per pass:
+        // each may decode a picture, and the buttons and the frame of a pass come first.
+        ImageRig rig;
         rig.result(rig.image, std::nullopt);
         rig.result(rig.image, std::nullopt);
         rig.pass();
-        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh) (Không thể tải ảnh)");
+        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh)");
         EXPECT_FALSE(rig.app.page->blocks[rig.image].image_requested);
+        rig.pass();
+        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh) (Không thể tải ảnh)");
+        EXPECT_EQ(rig.shell.frames_drawn, 3u);
     }
     struct Dropped {
         std::size_t index;
@@ -236,6 +243,27 @@ TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
         EXPECT_TRUE(rig.app.page->blocks[rig.image].image_requested) << d.page_url;
         EXPECT_EQ(rig.shell.frames_drawn, 1u) << d.page_url;
     }
+}
+
+// A fetched file replaces whatever was under its name: what the cache knew of the old file (here,
+// that it could not be shown) is forgotten, and the new one is shown.
+TEST(FrameLoop, AFetchedPictureIsDecodedAfreshUnderItsName) {
+    ImageRig rig;
+    TempDir dir;
+    const std::string path = dir.file("qx_img_0000000000000002.png");
+    dir.write("qx_img_0000000000000002.png", std::string(500, 'x'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(canvas_image(rig.screen.canvas, path, 600), nullptr);
+    dir.write("qx_img_0000000000000002.png",
+              picture_shapes::zero_png(picture_shapes::PngHeader{30, 20, 8, 6, false}) + std::string(100, '\0'));
+    rig.result(rig.image, path);
+    rig.pass();
+    testing::internal::GetCapturedStderr();
+    const auto line = std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
+                                   [](const DisplayLine& l) { return l.kind == 6; });
+    ASSERT_NE(line, rig.app.page->lines.end());
+    EXPECT_TRUE(line->has_image);
+    EXPECT_EQ(line->height, 20 + 36);
 }
 
 TEST(FrameLoop, DownloadEvents) {
