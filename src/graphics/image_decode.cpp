@@ -1,5 +1,28 @@
 // The one home of the stb_image and stb_image_resize implementations.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+// How far the PNG decoder may grow its buffer of unpacked data, for the decode running on this
+// thread (unlimited outside PNG decodes), and whether it was stopped there.
+thread_local std::size_t unpacked_room = SIZE_MAX;
+thread_local bool unpacked_overflowed = false;
+
+// The decoder grows two buffers with realloc: the packed image data, once and from nothing when
+// the data chunks come joined (see png_with_joined_data), and the unpacked data, which it doubles
+// whenever more comes than it made room for. That growth stops at `unpacked_room`: the decode
+// then fails before unpacking any further.
+void* bounded_realloc(void* p, std::size_t size) {
+    if (p != nullptr && size > unpacked_room) {
+        unpacked_overflowed = true;
+        return nullptr;
+    }
+    return std::realloc(p, size);
+}
+
+}  // namespace
 
 // On corrupt input stb_image copies zero bytes from a null buffer and over-shifts its JPEG bit
 // buffer; both only yield garbage bits, never a bad memory access, but the sanitizer build would
@@ -10,7 +33,7 @@
 // The JPEG decoder does not clear its state, and a scan may name a Huffman table no segment
 // defined; zeroed memory makes such a table decode as zeros instead of reading stray indexes.
 #define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_REALLOC(p, size) bounded_realloc(p, size)
 #define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -71,6 +94,7 @@ Result<RgbaImage> decode_webp(const std::vector<std::uint8_t>& bytes) {
 
 // The format was told by the signature, and stb_image tells it the same way.
 Result<RgbaImage> decode_stb(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Result<RgbaImage>::fail("file too large");
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -81,6 +105,32 @@ Result<RgbaImage> decode_stb(const std::vector<std::uint8_t>& bytes) {
         return Result<RgbaImage>::fail(reason != nullptr ? reason : "no reason given");
     }
     return Result<RgbaImage>::ok(owned(pixels, width, height, stbi_image_free));
+}
+
+// Holds the PNG decoder's unpacked data to its room for one decode.
+class UnpackedRoom {
+public:
+    explicit UnpackedRoom(std::uint64_t room) {
+        unpacked_room = static_cast<std::size_t>(std::min<std::uint64_t>(room, SIZE_MAX));
+        unpacked_overflowed = false;
+    }
+    ~UnpackedRoom() { unpacked_room = SIZE_MAX; }
+    UnpackedRoom(const UnpackedRoom&) = delete;
+    UnpackedRoom& operator=(const UnpackedRoom&) = delete;
+    bool overflowed() const { return unpacked_overflowed; }
+};
+
+Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& bytes) {
+    const auto header = read_png_header(bytes);
+    if (!header) return decode_stb(bytes);  // the decoder says what is wrong
+    const std::vector<std::uint8_t> joined = png_with_joined_data(bytes);
+    const UnpackedRoom room(png_unpacked_room(*header));
+    auto image = decode_stb(joined);
+    if (!image && room.overflowed()) {
+        return Result<RgbaImage>::fail("image data unpacks past the " + std::to_string(png_unpacked_bytes(*header)) +
+                                       " bytes its header declares");
+    }
+    return image;
 }
 
 }  // namespace
@@ -119,7 +169,11 @@ std::optional<std::string> decode_refusal(ImageFormat format, const std::vector<
 }
 
 Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
-    if (format == ImageFormat::Webp) return decode_webp(bytes);
+    switch (format) {
+        case ImageFormat::Png: return decode_png(bytes);
+        case ImageFormat::Jpeg: return decode_stb(bytes);
+        case ImageFormat::Webp: return decode_webp(bytes);
+    }
     return decode_stb(bytes);
 }
 

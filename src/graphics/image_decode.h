@@ -46,7 +46,9 @@ struct RgbaImage {
     std::uint32_t height = 0;
 };
 
-// The whole picture, or the decoder's own error text. Callers check `decode_refusal` first.
+// The whole picture, or the decoder's own error text; a PNG whose data unpacks past what its
+// header declares (see png_unpacked_room) is stopped there and says so. Callers check
+// `decode_refusal` first.
 Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes);
 
 // The size a picture is shown at: never enlarged, at most max_width wide and max_height high,

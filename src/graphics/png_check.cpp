@@ -1,9 +1,6 @@
 #include "graphics/png_check.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -52,82 +49,17 @@ std::uint64_t pass_bytes(const PngHeader& h, std::uint64_t width, std::uint64_t 
     return height * (1 + (width * channels(h.colour) * h.depth + 7) / 8);
 }
 
-// Counts what the image data chunks unpack to, in order, without keeping it. The decoder's zlib
-// header check is done here (it ignores the window size zlib would insist on), the rest is raw
-// deflate. Stops once past `limit`; none when zlib finds the data corrupt.
-class UnpackedCounter {
-public:
-    UnpackedCounter(bool zlib_header, std::uint64_t limit)
-        : scratch_(1 << 16), header_left_(zlib_header ? 2 : 0), limit_(limit) {
-        ok_ = inflateInit2(&z_, -15) == Z_OK;
-    }
-    ~UnpackedCounter() { inflateEnd(&z_); }
-    UnpackedCounter(const UnpackedCounter&) = delete;
-    UnpackedCounter& operator=(const UnpackedCounter&) = delete;
-
-    // False once counting is over: the stream ended, it passed the limit or it is corrupt.
-    bool feed(const std::uint8_t* data, std::size_t size) {
-        for (; ok_ && header_left_ > 0 && size > 0; ++data, --size) take_header_byte(*data);
-        if (!ok_ || ended_ || size == 0) return ok_ && !ended_;
-        z_.next_in = const_cast<Bytef*>(data);
-        z_.avail_in = static_cast<uInt>(size);
-        while (z_.avail_in > 0) {
-            z_.next_out = scratch_.data();
-            z_.avail_out = static_cast<uInt>(scratch_.size());
-            const int status = inflate(&z_, Z_NO_FLUSH);
-            count_ += scratch_.size() - z_.avail_out;
-            if (count_ > limit_ || status == Z_STREAM_END) ended_ = true;
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) ok_ = false;
-            if (ended_ || !ok_ || (status == Z_BUF_ERROR && z_.avail_out != 0)) break;
-        }
-        return ok_ && !ended_;
-    }
-
-    bool corrupt() const { return !ok_; }
-    std::uint64_t count() const { return count_; }
-
-private:
-    // The decoder's test: a multiple of 31, deflate, no preset dictionary.
-    void take_header_byte(std::uint8_t b) {
-        header_[2 - header_left_] = b;
-        if (--header_left_ > 0) return;
-        const unsigned check = header_[0] * 256u + header_[1];
-        if (check % 31 != 0 || (header_[0] & 15) != 8 || (header_[1] & 32) != 0) ok_ = false;
-    }
-
-    z_stream z_{};
-    std::vector<Bytef> scratch_;  // what is unpacked goes here and is dropped
-    std::array<std::uint8_t, 2> header_{};
-    int header_left_;
-    std::uint64_t limit_;
-    std::uint64_t count_ = 0;
-    bool ok_ = false;
-    bool ended_ = false;
-};
-
-struct DataChunks {
-    bool apple = false;  // "CgBI" files carry raw deflate data without the zlib header
-    std::uint64_t packed = 0;
-};
-
-DataChunks data_chunks(const std::vector<std::uint8_t>& bytes) {
-    DataChunks found;
+std::uint64_t idat_bytes(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t total = 0;
     walk_chunks(bytes, [&](const Chunk& c) {
-        if (c.type == "CgBI") found.apple = true;
-        if (c.type == "IDAT") found.packed += c.length;
+        if (c.type == "IDAT") total += c.length;
         return true;
     });
-    return found;
+    return total;
 }
 
-// What the data chunks unpack to, counted up to one byte past `limit`; none when corrupt.
-std::optional<std::uint64_t> unpacked_size(const std::vector<std::uint8_t>& bytes, bool apple, std::uint64_t limit) {
-    UnpackedCounter counter(!apple, limit);
-    walk_chunks(bytes, [&](const Chunk& c) {
-        return c.type != "IDAT" || counter.feed(bytes.data() + c.data, c.length);
-    });
-    if (counter.corrupt()) return std::nullopt;
-    return counter.count();
+void append_be32(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 }  // namespace
@@ -170,15 +102,43 @@ std::uint64_t png_unpacked_bytes(const PngHeader& h) {
     return total;
 }
 
+std::uint64_t png_unpacked_room(const PngHeader& h) {
+    // The decoder's first guess is the non-interlaced size; an interlaced picture needs a little
+    // more, so the buffer doubles once.
+    const std::uint64_t guess = pass_bytes(h, h.width, h.height);
+    return h.interlaced ? 2 * guess : guess;
+}
+
+std::vector<std::uint8_t> png_with_joined_data(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(SIGNATURE_BYTES));
+    out.reserve(bytes.size() + CHUNK_FRAME_BYTES);
+    const std::uint64_t data = idat_bytes(bytes);
+    bool joined = false;
+    walk_chunks(bytes, [&](const Chunk& c) {
+        if (c.type == "IDAT") {
+            if (joined) return true;
+            joined = true;
+            append_be32(out, data);
+            out.insert(out.end(), {'I', 'D', 'A', 'T'});
+            walk_chunks(bytes, [&](const Chunk& d) {
+                if (d.type == "IDAT") out.insert(out.end(), bytes.begin() + d.data, bytes.begin() + d.data + d.length);
+                return true;
+            });
+        } else {
+            out.insert(out.end(), bytes.begin() + c.data - 8, bytes.begin() + c.data + c.length);
+        }
+        append_be32(out, 0);  // the checksum, which the decoder does not read
+        return true;
+    });
+    return out;
+}
+
 std::uint64_t png_decode_bytes(const PngHeader& h, std::uint64_t packed_bytes) {
     const std::uint64_t pixels = std::uint64_t{h.width} * h.height;
     const std::uint64_t rgba8 = pixels * 4;
     const std::uint64_t image = rgba8 * (h.depth == 16 ? 2 : 1);
-    // The decoder's first guess at the unpacked size is the non-interlaced one; an interlaced
-    // picture needs a little more, so its buffer doubles once.
-    const std::uint64_t guess = pass_bytes(h, h.width, h.height);
-    const std::uint64_t unpacked = h.interlaced ? 2 * guess : guess;
-    // Packed data is gathered into a buffer that doubles as it grows.
+    const std::uint64_t unpacked = png_unpacked_room(h);
+    // The file with its data joined, and the decoder's own copy of the packed data.
     const std::uint64_t packed = 2 * packed_bytes;
     // Unpacking: packed and unpacked data. Building the image: unpacked data, the image (and an
     // interlace pass of at most half of it), a palette picture's colours. Converting: the image
@@ -192,12 +152,7 @@ std::optional<std::string> png_refusal(const std::vector<std::uint8_t>& bytes, s
     const auto header = read_png_header(bytes);
     // The decoder itself refuses a file without a proper header before it reserves anything.
     if (!header) return std::nullopt;
-    const DataChunks data = data_chunks(bytes);
-    const std::uint64_t needed = png_decode_bytes(*header, data.packed);
+    const std::uint64_t needed = png_decode_bytes(*header, idat_bytes(bytes));
     if (needed > memory_limit) return "decoding needs " + std::to_string(needed >> 20) + " MiB";
-    const std::uint64_t declared = png_unpacked_bytes(*header);
-    const auto unpacked = unpacked_size(bytes, data.apple, declared);
-    if (!unpacked) return "corrupt image data";
-    if (*unpacked > declared) return "image data unpacks past the " + std::to_string(declared) + " bytes its header declares";
     return std::nullopt;
 }

@@ -26,15 +26,24 @@ std::optional<PngHeader> read_png_header(const std::vector<std::uint8_t>& bytes)
 // with its filter byte.
 std::uint64_t png_unpacked_bytes(const PngHeader& header);
 
+// The room the decoder may give the unpacked image data: exactly the declared size for a
+// non-interlaced picture, whose size it guesses right; twice its guess for an interlaced one, as
+// its buffer doubles once to fit the passes' extra filter bytes. Data beyond is refused while it
+// unpacks (see decode_image), so a file declaring 1 x 1 whose data unpacks to gigabytes costs
+// next to nothing.
+std::uint64_t png_unpacked_room(const PngHeader& header);
+
+// The same file with all its image data in one chunk, where the first was. The decoder gathers
+// data chunks into a buffer it grows with realloc as they come; joined, that buffer is made once,
+// so any other growth is of the unpacked data and can be held to its room. Checksums are not
+// kept: the decoder does not read them.
+std::vector<std::uint8_t> png_with_joined_data(const std::vector<std::uint8_t>& bytes);
+
 // The most memory the decoder holds at once for such a picture converted to 8-bit RGBA: the
-// packed data, the unpacked data (room for twice the non-interlaced size when interlaced, as
-// the decoder's buffer doubles to fit), the image at its bit depth with the interlace pass
-// being copied, and the conversions down to 8-bit RGBA.
+// packed data (twice: the joined file and the decoder's copy), the unpacked data, the image at
+// its bit depth with the interlace pass being copied, and the conversions down to 8-bit RGBA.
 std::uint64_t png_decode_bytes(const PngHeader& header, std::uint64_t packed_bytes);
 
 // Why the decoder must not be given this PNG, or none: its chunks run past the end of the file,
-// it needs more than `memory_limit` bytes to decode, or its image data unpacks to more than the
-// header declares (unpacking stops as soon as it does, so a file declaring 1 x 1 whose data
-// unpacks to gigabytes costs next to nothing). Data that zlib finds corrupt is refused too: the
-// decoder's own inflater accepts some streams zlib does not, whose size would go unchecked.
+// or it needs more than `memory_limit` bytes to decode.
 std::optional<std::string> png_refusal(const std::vector<std::uint8_t>& bytes, std::uint64_t memory_limit);

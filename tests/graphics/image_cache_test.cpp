@@ -403,23 +403,25 @@ TEST(ImageCache, RefusesFilesThatOnceBrokeTheDecoders) {
 }
 
 // Pictures a hostile page sends, at the sizes that once took gigabytes or minutes: each is
-// refused before its decoder runs, at next to no cost, and says why.
+// refused before its decoder runs, or stopped as soon as it passes what its header declares, at
+// next to no cost, and says why.
 TEST(ImageCache, HostilePicturesAreRefusedCheaply) {
     using namespace picture_shapes;
+    const std::string unpacks_past = "image data unpacks past the 5 bytes its header declares";
     struct Case {
         const char* name;
         std::string bytes;
         std::string why;
+        bool while_decoding;
     };
     const Case cases[] = {
-        {"1x1 unpacking to 1 GiB.png", zero_png(PngHeader{}, 1ull << 30),
-         "image data unpacks past the 5 bytes its header declares"},
-        {"1x1 bomb of 2.45 MB.png", png_bomb_of_size(2'450'000),
-         "image data unpacks past the 5 bytes its header declares"},
-        {"16-bit interlaced 2048.png", zero_png(PngHeader{2048, 2048, 16, 6, true}), "decoding needs 112 MiB"},
-        {"thousands of scans, 10 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(10'000)), "894 scans"},
-        {"thousands of scans, 200 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(200'000)), "18167 scans"},
-        {"62 full scans.jpg", jpeg_with_scans(2048, 2048, 62, false), "62 scans of 2048x2048 pixels"},
+        {"1x1 unpacking to 1 GiB.png", zero_png(PngHeader{1, 1, 8, 6, false}, 1ull << 30), unpacks_past, true},
+        {"1x1 bomb of 2.45 MB.png", png_bomb_of_size(2'450'000), unpacks_past, true},
+        {"16-bit interlaced 2048.png", zero_png(PngHeader{2048, 2048, 16, 6, true}), "decoding needs 112 MiB", false},
+        {"thousands of scans, 10 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(10'000)), "894 scans", false},
+        {"thousands of scans, 200 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(200'000)), "18167 scans",
+         false},
+        {"62 full scans.jpg", jpeg_with_scans(2048, 2048, 62, false), "62 scans of 2048x2048 pixels", false},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -429,7 +431,9 @@ TEST(ImageCache, HostilePicturesAreRefusedCheaply) {
         const Load got = load(dir.file(c.name));
         const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         EXPECT_FALSE(got.ok) << c.name;
-        EXPECT_EQ(got.log, rejected_line(dir.file(c.name), c.why)) << c.name;
+        EXPECT_EQ(got.log, c.while_decoding ? "[Canvas] Failed to decode image '" + dir.file(c.name) + "': " + c.why + "\n"
+                                            : rejected_line(dir.file(c.name), c.why))
+            << c.name;
         EXPECT_LT(seconds, 0.5) << c.name;
     }
 }
@@ -494,7 +498,7 @@ TEST(ImageCache, KeepsTheFirstLoadAndRemembersFailuresUntilForgotten) {
 TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     TempDir dir;
     // Shown at 340 x 340, like a 2048 x 2048 picture, and quicker to decode.
-    dir.write("big.png", picture_shapes::zero_png(picture_shapes::PngHeader{700, 700, 8, 6, false}));
+    dir.write("big.png", picture_shapes::zero_png(PngHeader{700, 700, 8, 6, false}));
     ImageCache cache;
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i) {

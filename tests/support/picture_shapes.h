@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/png_check.h"
+
 namespace picture_shapes {
 
 inline void append_be16(std::string& out, std::uint32_t v) {
@@ -71,39 +73,6 @@ inline std::string zlib_zeros(std::uint64_t count) {
     return out;
 }
 
-struct PngHeader {
-    std::uint32_t width = 1;
-    std::uint32_t height = 1;
-    std::uint8_t depth = 8;
-    std::uint8_t colour = 6;  // RGBA
-    bool interlaced = false;
-};
-
-inline std::uint32_t png_channels(std::uint8_t colour) {
-    switch (colour) {
-        case 0: return 1;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 2;
-        default: return 4;
-    }
-}
-
-// The unpacked size the header declares: every row of every pass with its filter byte.
-inline std::uint64_t png_declared_bytes(const PngHeader& h) {
-    auto rows = [&](std::uint64_t w, std::uint64_t n) {
-        return w == 0 || n == 0 ? 0 : n * (1 + (w * png_channels(h.colour) * h.depth + 7) / 8);
-    };
-    if (!h.interlaced) return rows(h.width, h.height);
-    const int x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
-    const int dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
-    std::uint64_t total = 0;
-    for (int p = 0; p < 7; ++p) {
-        total += rows((h.width + dx[p] - 1 - x0[p]) / dx[p], (h.height + dy[p] - 1 - y0[p]) / dy[p]);
-    }
-    return total;
-}
-
 // A PNG whose one data chunk unpacks to `unpacked` zero bytes (all rows filter 0, all samples 0),
 // whatever its header declares; a palette picture gets a one-colour palette.
 inline std::string zero_png(const PngHeader& h, std::uint64_t unpacked) {
@@ -123,32 +92,34 @@ inline std::string zero_png(const PngHeader& h, std::uint64_t unpacked) {
 }
 
 // A PNG declaring `h` whose data unpacks to exactly what the header declares.
-inline std::string zero_png(const PngHeader& h) { return zero_png(h, png_declared_bytes(h)); }
+inline std::string zero_png(const PngHeader& h) { return zero_png(h, png_unpacked_bytes(h)); }
 
 // A PNG bomb of about `file_bytes`: the header says 1 x 1, the data unpacks to about a thousand
 // times the file's size.
 inline std::string png_bomb_of_size(std::size_t file_bytes) {
     const std::uint64_t unpacked = static_cast<std::uint64_t>(file_bytes / 1040) << 20;
-    return zero_png(PngHeader{}, unpacked);
+    return zero_png(PngHeader{1, 1, 8, 6, false}, unpacked);
 }
 
-// A greyscale JPEG of width x height whose coded data is empty, so every block decodes from
-// zero bits: a first scan of the DC coefficients, then `scans - 1` further scans over the whole
-// frame. Progressive ones refine all AC coefficients of every block each time (the costliest
-// scan there is); baseline ones decode and transform every block each time.
+// A JPEG of width x height with `components` components at full resolution whose coded data is
+// empty, so every block decodes from zero bits. Progressive: a first scan of the DC coefficients
+// of all components, then `scans - 1` scans refining all AC coefficients of the first component
+// (the costliest scan there is). Baseline: `scans` scans decoding and transforming every block
+// of every component.
 inline std::string jpeg_with_scans(std::uint32_t width, std::uint32_t height, std::size_t scans,
-                                   bool progressive = true) {
+                                   bool progressive = true, int components = 1) {
     std::string j = "\xFF\xD8";
     j += "\xFF\xDB";  // one quantisation table of ones
     append_be16(j, 67);
     j += '\0';
     j += std::string(64, '\x01');
     j += progressive ? "\xFF\xC2" : "\xFF\xC0";
-    append_be16(j, 11);
+    append_be16(j, static_cast<std::uint32_t>(8 + 3 * components));
     j += '\x08';
     append_be16(j, height);
     append_be16(j, width);
-    j += std::string("\x01\x01\x11\x00", 4);  // one component, 1x1 sampling, table 0
+    j += static_cast<char>(components);
+    for (int c = 1; c <= components; ++c) j += std::string{static_cast<char>(c), '\x11', '\0'};  // 1x1, table 0
     // DC and AC tables with one 1-bit code each, for symbol 0: zero bits decode as "no change"
     // and as "end of block".
     for (const char* slot : {"\x00", "\x10"}) {
@@ -159,26 +130,27 @@ inline std::string jpeg_with_scans(std::uint32_t width, std::uint32_t height, st
         j += std::string(15, '\0');
         j += '\0';
     }
-    auto scan = [&](std::uint8_t first, std::uint8_t last, std::uint8_t approx) {
+    auto scan = [&](int count, std::uint8_t first, std::uint8_t last, std::uint8_t approx) {
         j += "\xFF\xDA";
-        append_be16(j, 8);
-        j += std::string("\x01\x01\x00", 3);
+        append_be16(j, static_cast<std::uint32_t>(6 + 2 * count));
+        j += static_cast<char>(count);
+        for (int c = 1; c <= count; ++c) j += std::string{static_cast<char>(c), '\0'};
         j += static_cast<char>(first);
         j += static_cast<char>(last);
         j += static_cast<char>(approx);
         j += '\0';  // coded data: the decoder needs a byte before the next marker, then reads zeros
     };
     if (progressive) {
-        scan(0, 0, 0);
-        for (std::size_t i = 1; i < scans; ++i) scan(1, 63, 0x10);
+        scan(components, 0, 0, 0);
+        for (std::size_t i = 1; i < scans; ++i) scan(1, 1, 63, 0x10);
     } else {
-        for (std::size_t i = 0; i < scans; ++i) scan(0, 63, 0);
+        for (std::size_t i = 0; i < scans; ++i) scan(components, 0, 63, 0);
     }
     j += "\xFF\xD9";
     return j;
 }
 
-// How many scans make a JPEG of about `file_bytes` (each scan takes eleven bytes).
+// How many scans make a one-component JPEG of about `file_bytes` (each scan takes eleven bytes).
 inline std::size_t scans_for_size(std::size_t file_bytes) { return file_bytes > 200 ? (file_bytes - 160) / 11 : 1; }
 
 }  // namespace picture_shapes

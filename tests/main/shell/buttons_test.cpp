@@ -401,7 +401,7 @@ TEST(Buttons, APictureThatCannotBeShownIsFetchedAgain) {
     const std::string url = "https://img.example/again-" + std::to_string(getpid()) + ".png";
     const std::string path = image_cache_path(url);
     std::ofstream(path) << "<html>" << std::string(300, ' ') << "</html>";  // an error page kept as the picture
-    curl.respond(url, picture_shapes::zero_png(picture_shapes::PngHeader{40, 30, 8, 6, false}) + std::string(100, '\0'));
+    curl.respond(url, picture_shapes::zero_png(PngHeader{40, 30, 8, 6, false}) + std::string(100, '\0'));
     Page page = test_page("https://a.example/", 2);
     const std::size_t image = add_image(page, url);
     page.blocks[image].image_loaded = true;
