@@ -1,6 +1,7 @@
 // What is checked of a picture before its decoder sees it: how far PNG data unpacks, how many
 // scans and blocks a JPEG makes the decoder go through, and how much memory either needs.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,23 @@ std::string png_in_pieces(const PngHeader& header, const std::string& data, std:
     return png;
 }
 
+// Rows of noise (filter byte 0), packed: data that does not compress, as big packed as unpacked.
+std::string packed_noise_rows(const PngHeader& header) {
+    std::string raw(png_unpacked_bytes(header), '\0');
+    const std::size_t row = raw.size() / header.height;
+    std::uint32_t state = 99;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        if (i % row != 0) raw[i] = static_cast<char>(state >> 16);
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 9);
+    packed.resize(size);
+    return packed;
+}
+
 std::string decode_error(const std::string& png) {
     auto image = decode_image(ImageFormat::Png, bytes_of(png));
     return image ? "" : image.error;
@@ -83,6 +101,8 @@ TEST(PictureChecks, PngDataIsUnpackedNoFurtherThanItsHeaderDeclares) {
     const Case cases[] = {
         {"as declared", zero_png(plain), ""},
         {"as declared, in 7-byte chunks", png_in_pieces(plain, zlib_zeros(declared), 7), ""},
+        // Gathered chunk by chunk, the packed data would need more room than the unpacked.
+        {"noise, in 1000-byte chunks", png_in_pieces(plain, packed_noise_rows(plain), 1000), ""},
         {"a byte over", zero_png(plain, declared + 1), over},
         {"a byte over, in 7-byte chunks", png_in_pieces(plain, zlib_zeros(declared + 1), 7), over},
         {"far over, raw deflate", apple, over},

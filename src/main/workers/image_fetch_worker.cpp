@@ -69,11 +69,12 @@ bool run_curl(const std::string& url_argument, const std::string& output) {
                                          "-A", BROWSER_USER_AGENT, url_argument}));
     if (!child) return false;
     for (;;) {
-        if (const auto status = poll_child(*child)) return *status == 0 && file_size(output) <= MAX_IMAGE_BYTES;
+        const auto status = poll_child(*child);
         if (file_size(output) > MAX_IMAGE_BYTES) {
-            stop_child(*child);
+            if (!status) stop_child(*child);
             return false;
         }
+        if (status) return *status == 0;
         std::this_thread::sleep_for(WATCH_INTERVAL);
     }
 }

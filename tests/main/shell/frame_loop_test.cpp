@@ -307,15 +307,16 @@ TEST(FrameLoop, TextSizeChangeOnAPageOfTwentyPicturesDecodesNone) {
         EXPECT_EQ(line.height, 340 + 36) << line.block_index;
     }
     EXPECT_EQ(pictures, 20u);
-    // The pictures on the screen are drawn from the pixels kept.
-    const auto first = std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
-                                    [](const DisplayLine& l) { return l.kind == 6; });
-    rig.app.page->scroll = first->y;
-    rig.press({Button::Select});  // any button draws a frame
+    // Every picture, scrolled into view, is drawn from the pixels kept.
     const std::int32_t left = 44 + (rig.shell.width - 108 - 340) / 2;
-    const std::int32_t top = first->y - rig.app.page->scroll + 110 + 4;
-    EXPECT_EQ(rig.screen.at(left + 170, top + 170), 0xFF0B0F19u);  // a transparent picture shows the background
-    EXPECT_EQ(rig.screen.at(left, top + 170), 0xFF334155u);        // inside its frame
+    for (const DisplayLine& line : rig.app.page->lines) {
+        if (line.kind != 6) continue;
+        rig.app.page->scroll = line.y;
+        rig.press({Button::Select});  // any button draws a frame
+        const std::int32_t top = line.y - rig.app.page->scroll + 110 + 4;
+        EXPECT_EQ(rig.screen.at(left + 170, top + 170), 0xFF0B0F19u) << line.block_index;  // transparent
+        EXPECT_EQ(rig.screen.at(left, top + 170), 0xFF334155u) << line.block_index;        // its frame
+    }
     std::printf("text size change with twenty pictures: %.1f ms\n", ms);
     EXPECT_LT(ms, SANITIZED_BUILD ? 3000.0 : 300.0);
 }
