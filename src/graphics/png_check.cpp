@@ -19,18 +19,22 @@ struct Chunk {
     std::string_view type;
     std::size_t data = 0;    // position of its data
     std::size_t length = 0;  // of its data, within the file
+    bool cut = false;        // its declared length runs past the end of the file
 };
 
-// Walks the chunks in file order, as the decoder reads them, up to the end chunk; a chunk cut by
-// the end of the file ends the walk with what is there. `visit` returns false to stop.
+// Walks the chunks in file order, as the decoder reads them, up to the end chunk. A file cut
+// inside a chunk header ends the walk; a chunk cut by the end of the file is the last one.
+// `visit` returns false to stop.
 template <class Visit>
 void walk_chunks(const std::vector<std::uint8_t>& bytes, Visit visit) {
     std::size_t pos = SIGNATURE_BYTES;
     while (bytes.size() >= pos + 8) {
-        const std::size_t length = std::min<std::size_t>(big_endian_32(bytes, pos), bytes.size() - pos - 8);
-        const Chunk chunk{std::string_view(reinterpret_cast<const char*>(bytes.data()) + pos + 4, 4), pos + 8, length};
-        if (!visit(chunk) || chunk.type == "IEND") return;
-        pos += CHUNK_FRAME_BYTES + length;
+        const std::uint32_t declared = big_endian_32(bytes, pos);
+        const std::size_t room = bytes.size() - pos - 8;
+        const Chunk chunk{std::string_view(reinterpret_cast<const char*>(bytes.data()) + pos + 4, 4), pos + 8,
+                          std::min<std::size_t>(declared, room), declared > room};
+        if (!visit(chunk) || chunk.type == "IEND" || chunk.cut) return;
+        pos += CHUNK_FRAME_BYTES + chunk.length;
     }
 }
 
@@ -65,16 +69,14 @@ void append_be32(std::vector<std::uint8_t>& out, std::uint64_t v) {
 }  // namespace
 
 bool png_chunks_fit(const std::vector<std::uint8_t>& bytes) {
-    std::size_t pos = SIGNATURE_BYTES;
-    // A file cut inside a chunk header ends the walk: the decoder stops there too, having
-    // reserved nothing for it.
-    while (bytes.size() >= pos + 8) {
-        const std::uint32_t length = big_endian_32(bytes, pos);
-        if (length > bytes.size() - pos - 8) return false;
-        if (bytes[pos + 4] == 'I' && bytes[pos + 5] == 'E' && bytes[pos + 6] == 'N' && bytes[pos + 7] == 'D') break;
-        pos += CHUNK_FRAME_BYTES + length;
-    }
-    return true;
+    // A file cut inside a chunk header is fine: the decoder stops there too, having reserved
+    // nothing for it.
+    bool fit = true;
+    walk_chunks(bytes, [&](const Chunk& c) {
+        fit = !c.cut;
+        return fit;
+    });
+    return fit;
 }
 
 std::optional<PngHeader> read_png_header(const std::vector<std::uint8_t>& bytes) {
