@@ -216,8 +216,8 @@ const Shape SHAPES[] = {
     {"jpeg 2048 scans in 200 kB", [] { return jpeg_with_scans(2048, 2048, scans_for_size(200'000)); }},
     // The costliest pictures still shown.
     {"png 8-bit interlaced RGBA 2048", [] { return zero_png(PngHeader{2048, 2048, 8, 6, true}); }},
-    {"jpeg 2048 grey, 61 full scans", [] { return jpeg_with_scans(2048, 2048, 61, false); }},
-    {"jpeg 2048 colour, 59 progressive scans", [] { return jpeg_with_scans(2048, 2048, 59, true, 3); }},
+    {"jpeg 2048 grey, 45 full scans", [] { return jpeg_with_scans(2048, 2048, 45, false); }},
+    {"jpeg 2048 colour, 43 progressive scans", [] { return jpeg_with_scans(2048, 2048, 43, true, 3); }},
     {"png 16-bit RGB 2048", [] { return zero_png(PngHeader{2048, 2048, 16, 2, false}); }},
     {"webp lossless 2048", [] {
          const auto rgba = flat_rgba(2048, 2048);

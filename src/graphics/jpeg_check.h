@@ -30,9 +30,9 @@ struct JpegScans {
 JpegScans count_jpeg_scans(const std::vector<std::uint8_t>& bytes, const JpegFrame& frame);
 
 inline constexpr std::size_t JPEG_MAX_SCANS = 100;
-// About 0.4 s of decoding on the build machine for the costliest kind of scan; a 2048 x 2048
-// colour picture with ten full-resolution scans needs about a quarter of it.
-inline constexpr std::uint64_t JPEG_MAX_BLOCK_VISITS = 4'000'000;
+// About a third of a second of decoding on the build machine for the costliest kind of scan; a
+// 2048 x 2048 colour picture with ten full-resolution scans needs less than a third of it.
+inline constexpr std::uint64_t JPEG_MAX_BLOCK_VISITS = 3'000'000;
 
 // The most memory the decoder holds at once: each component's samples (and, progressive, its
 // coefficients) and the 8-bit RGBA picture.

@@ -421,7 +421,7 @@ TEST(ImageCache, HostilePicturesAreRefusedCheaply) {
         {"thousands of scans, 10 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(10'000)), "894 scans", false},
         {"thousands of scans, 200 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(200'000)), "18167 scans",
          false},
-        {"62 full scans.jpg", jpeg_with_scans(2048, 2048, 62, false), "62 scans of 2048x2048 pixels", false},
+        {"46 full scans.jpg", jpeg_with_scans(2048, 2048, 46, false), "46 scans of 2048x2048 pixels", false},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -155,13 +155,13 @@ TEST(PictureChecks, JpegScansAndTheirBlocksAreBounded) {
         {"100 scans", jpeg_with_scans(64, 64, 100), 100, std::nullopt},
         {"101 scans", jpeg_with_scans(64, 64, 101), 101, "101 scans"},
         // 2048 x 2048, one component: 65536 blocks a scan.
-        {"61 full scans", jpeg_with_scans(2048, 2048, 61, false), 61, std::nullopt},
-        {"62 full scans", jpeg_with_scans(2048, 2048, 62, false), 62, "62 scans of 2048x2048 pixels"},
+        {"45 full scans", jpeg_with_scans(2048, 2048, 45, false), 45, std::nullopt},
+        {"46 full scans", jpeg_with_scans(2048, 2048, 46, false), 46, "46 scans of 2048x2048 pixels"},
         // Three components: an interleaved scan goes over all three, a progressive AC scan one.
-        {"20 colour scans", jpeg_with_scans(2048, 2048, 20, false, 3), 20, std::nullopt},
-        {"21 colour scans", jpeg_with_scans(2048, 2048, 21, false, 3), 21, "21 scans of 2048x2048 pixels"},
-        {"59 progressive colour scans", jpeg_with_scans(2048, 2048, 59, true, 3), 59, std::nullopt},
-        {"60 progressive colour scans", jpeg_with_scans(2048, 2048, 60, true, 3), 60, "60 scans of 2048x2048 pixels"},
+        {"15 colour scans", jpeg_with_scans(2048, 2048, 15, false, 3), 15, std::nullopt},
+        {"16 colour scans", jpeg_with_scans(2048, 2048, 16, false, 3), 16, "16 scans of 2048x2048 pixels"},
+        {"43 progressive colour scans", jpeg_with_scans(2048, 2048, 43, true, 3), 43, std::nullopt},
+        {"44 progressive colour scans", jpeg_with_scans(2048, 2048, 44, true, 3), 44, "44 scans of 2048x2048 pixels"},
     };
     for (const Case& c : cases) {
         const auto bytes = bytes_of(c.bytes);

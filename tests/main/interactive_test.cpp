@@ -687,7 +687,7 @@ TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
          "Image '{}' rejected: decoding needs 112 MiB"},
         {"PNG at a .jpg address", "photo.jpg", zero_png(PngHeader{2048, 2048, 8, 6, false}), ""},
         {"JPEG at a .png address", "photo.png", jpeg_with_scans(2048, 2048, 10), ""},
-        {"the costliest JPEG shown", "slow.jpg", jpeg_with_scans(2048, 2048, 59, true, 3), ""},
+        {"the costliest JPEG shown", "slow.jpg", jpeg_with_scans(2048, 2048, 43, true, 3), ""},
         {"damaged JPEG", "cut.jpg", damaged + std::string(100, '\0'), "Failed to decode image '{}': bad huffman code"},
     };
     int run = 0;
