@@ -1,5 +1,6 @@
-// Any bytes saved as a downloaded picture, under each name the image worker gives files, must
-// load or be refused without a crash. Run with -close_fd_mask=2 to hide the refusal log lines.
+// Any bytes saved as a downloaded picture must load or be refused without a crash, within the
+// memory and time one picture may take (the decoder is chosen by the content, not the name). Run
+// with -close_fd_mask=2 to hide the refusal log lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,15 +30,13 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (const char* ext : {"png", "jpg", "webp"}) {
-        const std::string path = scratch_dir() + "/qx_img_0123456789abcdef." + ext;
-        write_file(path, data, size);
-        const auto image = load_canvas_image(path, 600);
-        if (image && (image->width == 0 || image->height == 0 || image->width > 600 || image->height > 340 ||
-                      image->pixels.size() != std::size_t{image->width} * image->height)) {
-            std::abort();
-        }
-        std::remove(path.c_str());
+    const std::string path = scratch_dir() + "/qx_img_0123456789abcdef.jpg";
+    write_file(path, data, size);
+    const auto image = load_canvas_image(path, 600);
+    if (image && (image->width == 0 || image->height == 0 || image->width > 600 || image->height > 340 ||
+                  image->pixels.size() != std::size_t{image->width} * image->height)) {
+        std::abort();
     }
+    std::remove(path.c_str());
     return 0;
 }

@@ -1,5 +1,28 @@
 // The one home of the stb_image and stb_image_resize implementations.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+// How far the PNG decoder may grow its buffer of unpacked data, for the decode running on this
+// thread (unlimited outside PNG decodes), and whether it was stopped there.
+thread_local std::size_t unpacked_room = SIZE_MAX;
+thread_local bool unpacked_overflowed = false;
+
+// The decoder grows two buffers with realloc: the packed image data, once and from nothing when
+// the data chunks come joined (see png_with_joined_data), and the unpacked data, which it doubles
+// whenever more comes than it made room for. That growth stops at `unpacked_room`: the decode
+// then fails before unpacking any further.
+void* bounded_realloc(void* p, std::size_t size) {
+    if (p != nullptr && size > unpacked_room) {
+        unpacked_overflowed = true;
+        return nullptr;
+    }
+    return std::realloc(p, size);
+}
+
+}  // namespace
 
 // On corrupt input stb_image copies zero bytes from a null buffer and over-shifts its JPEG bit
 // buffer; both only yield garbage bits, never a bad memory access, but the sanitizer build would
@@ -10,7 +33,7 @@
 // The JPEG decoder does not clear its state, and a scan may name a Huffman table no segment
 // defined; zeroed memory makes such a table decode as zeros instead of reading stray indexes.
 #define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_REALLOC(p, size) bounded_realloc(p, size)
 #define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -25,7 +48,6 @@
 #include "graphics/image_decode.h"
 #include "graphics/jpeg_check.h"
 #include "graphics/png_check.h"
-#include "web_engine/text/html_search.h"
 
 #include <webp/decode.h>
 
@@ -36,26 +58,6 @@ namespace {
 
 bool starts_with(const std::vector<std::uint8_t>& bytes, std::size_t at, std::string_view magic) {
     return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
-}
-
-// stb_image guesses the format from the content; the signature check keeps each file to the
-// decoder its name asks for.
-bool has_signature(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
-    switch (format) {
-        case ImageFormat::Png: return starts_with(bytes, 0, "\x89PNG\r\n\x1a\n");
-        case ImageFormat::Jpeg: return starts_with(bytes, 0, "\xFF\xD8");
-        case ImageFormat::Webp: return starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP");
-    }
-    return false;
-}
-
-const char* format_name(ImageFormat format) {
-    switch (format) {
-        case ImageFormat::Png: return "PNG";
-        case ImageFormat::Jpeg: return "JPEG";
-        case ImageFormat::Webp: return "WebP";
-    }
-    return "image";
 }
 
 const char* webp_status_text(VP8StatusCode status) {
@@ -71,11 +73,11 @@ const char* webp_status_text(VP8StatusCode status) {
     }
 }
 
-RgbaImage copy_rgba(const std::uint8_t* pixels, int width, int height) {
+RgbaImage owned(std::uint8_t* pixels, int width, int height, void (*release)(void*)) {
     RgbaImage image;
+    image.bytes = std::unique_ptr<std::uint8_t, DecoderRelease>(pixels, DecoderRelease{release});
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
-    image.bytes.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     return image;
 }
 
@@ -87,20 +89,12 @@ Result<RgbaImage> decode_webp(const std::vector<std::uint8_t>& bytes) {
     int height = 0;
     std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
     if (pixels == nullptr) return Result<RgbaImage>::fail("WebP: corrupt or truncated image data");
-    RgbaImage image = copy_rgba(pixels, width, height);
-    WebPFree(pixels);
-    return Result<RgbaImage>::ok(std::move(image));
+    return Result<RgbaImage>::ok(owned(pixels, width, height, WebPFree));
 }
 
-Result<RgbaImage> decode_stb(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
-    const std::string what = format_name(format);
-    if (!has_signature(format, bytes)) return Result<RgbaImage>::fail(what + ": not a " + what + " file");
-    if (format == ImageFormat::Jpeg && !jpeg_huffman_tables_fit(bytes)) {
-        return Result<RgbaImage>::fail("JPEG: Huffman table with more than 256 symbols");
-    }
-    if (format == ImageFormat::Png && !png_chunks_fit(bytes)) {
-        return Result<RgbaImage>::fail("PNG: chunk longer than the file");
-    }
+// The format was told by the signature, and stb_image tells it the same way.
+Result<RgbaImage> decode_stb(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Result<RgbaImage>::fail("file too large");
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -108,29 +102,48 @@ Result<RgbaImage> decode_stb(ImageFormat format, const std::vector<std::uint8_t>
                                             &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
-        return Result<RgbaImage>::fail(what + ": " + (reason != nullptr ? reason : "decoding failed"));
+        return Result<RgbaImage>::fail(reason != nullptr ? reason : "no reason given");
     }
-    RgbaImage image = copy_rgba(pixels, width, height);
-    stbi_image_free(pixels);
-    return Result<RgbaImage>::ok(std::move(image));
+    return Result<RgbaImage>::ok(owned(pixels, width, height, stbi_image_free));
+}
+
+// Holds the PNG decoder's unpacked data to its room for one decode.
+class UnpackedRoom {
+public:
+    explicit UnpackedRoom(std::uint64_t room) {
+        unpacked_room = static_cast<std::size_t>(std::min<std::uint64_t>(room, SIZE_MAX));
+        unpacked_overflowed = false;
+    }
+    ~UnpackedRoom() { unpacked_room = SIZE_MAX; }
+    UnpackedRoom(const UnpackedRoom&) = delete;
+    UnpackedRoom& operator=(const UnpackedRoom&) = delete;
+    bool overflowed() const { return unpacked_overflowed; }
+};
+
+Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& bytes) {
+    const auto header = read_png_header(bytes);
+    if (!header) return decode_stb(bytes);  // the decoder says what is wrong
+    const std::vector<std::uint8_t> joined = png_with_joined_data(bytes);
+    const UnpackedRoom room(png_unpacked_room(*header));
+    auto image = decode_stb(joined);
+    if (!image && room.overflowed()) {
+        return Result<RgbaImage>::fail("image data unpacks past the " + std::to_string(png_unpacked_bytes(*header)) +
+                                       " bytes its header declares");
+    }
+    return image;
 }
 
 }  // namespace
 
-std::optional<ImageFormat> image_format_for_path(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    const std::string ext = fold_ascii(name.substr(dot + 1));
-    if (ext == "png") return ImageFormat::Png;
-    if (ext == "jpg" || ext == "jpeg") return ImageFormat::Jpeg;
-    if (ext == "webp") return ImageFormat::Webp;
+std::optional<ImageFormat> image_format_of(const std::vector<std::uint8_t>& bytes) {
+    if (starts_with(bytes, 0, "\x89PNG\r\n\x1a\n")) return ImageFormat::Png;
+    if (starts_with(bytes, 0, "\xFF\xD8")) return ImageFormat::Jpeg;
+    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) return ImageFormat::Webp;
     return std::nullopt;
 }
 
 std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
-    if (!has_signature(format, bytes)) return std::nullopt;
+    if (image_format_of(bytes) != format) return std::nullopt;
     if (format == ImageFormat::Jpeg && !jpeg_huffman_tables_fit(bytes)) return std::nullopt;
     int width = 0;
     int height = 0;
@@ -146,9 +159,22 @@ std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<s
     return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
 }
 
+std::optional<std::string> decode_refusal(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+    switch (format) {
+        case ImageFormat::Png: return png_refusal(bytes, IMAGE_DECODE_MEMORY_LIMIT);
+        case ImageFormat::Jpeg: return jpeg_refusal(bytes, IMAGE_DECODE_MEMORY_LIMIT);
+        case ImageFormat::Webp: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
-    if (format == ImageFormat::Webp) return decode_webp(bytes);
-    return decode_stb(format, bytes);
+    switch (format) {
+        case ImageFormat::Png: return decode_png(bytes);
+        case ImageFormat::Jpeg: return decode_stb(bytes);
+        case ImageFormat::Webp: return decode_webp(bytes);
+    }
+    return decode_stb(bytes);
 }
 
 ImageSize fit_image_size(ImageSize size, int max_width, int max_height) {
@@ -162,21 +188,20 @@ ImageSize fit_image_size(ImageSize size, int max_width, int max_height) {
 }
 
 std::vector<std::uint32_t> scale_and_pack(const RgbaImage& image, ImageSize target) {
-    const std::vector<std::uint8_t>* source = &image.bytes;
+    const std::uint8_t* rgba = image.bytes.get();
     std::vector<std::uint8_t> scaled;
     if (target.width != image.width || target.height != image.height) {
         scaled.resize(static_cast<std::size_t>(target.width) * target.height * 4);
         // A box filter is a plain average of the covered source pixels: cheap and free of ringing.
-        stbir_resize_uint8_generic(image.bytes.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                                   0, scaled.data(), static_cast<int>(target.width),
-                                   static_cast<int>(target.height), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
-                                   STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
-        source = &scaled;
+        stbir_resize_uint8_generic(rgba, static_cast<int>(image.width), static_cast<int>(image.height), 0,
+                                   scaled.data(), static_cast<int>(target.width), static_cast<int>(target.height), 0,
+                                   4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
+                                   STBIR_COLORSPACE_LINEAR, nullptr);
+        rgba = scaled.data();
     }
-    const std::vector<std::uint8_t>& rgba = *source;
-    std::vector<std::uint32_t> pixels(rgba.size() / 4);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(target.width) * target.height);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint8_t* p = rgba.data() + i * 4;
+        const std::uint8_t* p = rgba + i * 4;
         pixels[i] = static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
                     static_cast<std::uint32_t>(p[1]) << 8 | p[2];
     }

@@ -1,34 +1,54 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "web_engine/result.h"
 
 enum class ImageFormat { Png, Jpeg, Webp };
 
-// The decoder a picture file gets, from its name's extension (png; jpg or jpeg; webp; any letter
-// case); none for anything else.
-std::optional<ImageFormat> image_format_for_path(std::string_view path);
+// The format of a picture file from its signature, whatever its name says (servers send any
+// format under any address); none for anything else.
+std::optional<ImageFormat> image_format_of(const std::vector<std::uint8_t>& bytes);
 
 struct ImageSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool operator==(const ImageSize&) const = default;
 };
 
 // Width and height from the header alone; none when the bytes are not a picture of that format.
 std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<std::uint8_t>& bytes);
 
-// 8-bit RGBA pixels, row-major, 4 bytes per pixel.
+// The most memory decoding one picture may take: a 2048 x 2048 progressive colour JPEG or
+// interlaced RGBA PNG fits, a 16-bit RGBA one of that size does not.
+inline constexpr std::uint64_t IMAGE_DECODE_MEMORY_LIMIT = 64u << 20;
+
+// Why this picture must not reach its decoder, or none: what it declares would take more than
+// IMAGE_DECODE_MEMORY_LIMIT or far more time than a picture needs (see png_check.h and
+// jpeg_check.h). WebP pictures need nothing beyond the dimension limit: libwebp's memory and time
+// follow from the pixel count.
+std::optional<std::string> decode_refusal(ImageFormat format, const std::vector<std::uint8_t>& bytes);
+
+// Gives a decoder's buffer back to that decoder.
+struct DecoderRelease {
+    void (*release)(void*) = nullptr;
+    void operator()(std::uint8_t* p) const { release(p); }
+};
+
+// 8-bit RGBA pixels, row-major, 4 bytes per pixel, as the decoder returned them (not copied: for
+// a large picture a copy would cost as much again).
 struct RgbaImage {
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t, DecoderRelease> bytes;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
 
-// The whole picture, or the decoder's error text.
+// The whole picture, or the decoder's own error text; a PNG whose data unpacks past what its
+// header declares (see png_unpacked_room) is stopped there and says so. Callers check
+// `decode_refusal` first.
 Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes);
 
 // The size a picture is shown at: never enlarged, at most max_width wide and max_height high,

@@ -164,7 +164,9 @@ constexpr std::uint32_t BULLET_COLOR = Palette::TEXT_BULLET;
 constexpr std::uint32_t LINK_COLOR = Palette::ACCENT;
 constexpr std::uint32_t META_COLOR = Palette::TEXT_DIM;
 constexpr std::uint32_t PLACEHOLDER_TEXT_COLOR = Palette::ACCENT;
-constexpr std::int32_t FALLBACK_PICTURE_HEIGHT = 240;  // reserved when the picture cannot be loaded
+// A picture that cannot be shown keeps a placeholder-sized row, and its caption a line below.
+constexpr std::int32_t PLACEHOLDER_ROW_HEIGHT = 48;
+constexpr std::int32_t FAILED_CAPTION_HEIGHT = 22;
 
 struct ColumnBuilder {
     Page& page;
@@ -224,6 +226,28 @@ std::vector<std::string> bullet_rows(const ColumnBuilder& col, const std::string
     return rows;
 }
 
+// A ready picture reserves its height and the caption's; one that cannot be shown keeps a
+// placeholder-sized row (its note and buttons) and its caption; one not fetched yet is a placeholder.
+void layout_image_block(ColumnBuilder& col, const Block& block, const Scale& sc) {
+    std::int32_t& b = col.b;
+    if (!block.image_loaded || !block.local_path) {
+        DisplayLine& line = col.add(block.text, b, PLACEHOLDER_ROW_HEIGHT, sc.F(14), PLACEHOLDER_TEXT_COLOR, block.kind);
+        line.image_url = block.image_url;
+        line.image_loading = block.image_requested;
+        b += PLACEHOLDER_ROW_HEIGHT + 10;
+        return;
+    }
+    const auto picture = canvas_image_size(col.canvas, *block.local_path, col.width - 40);
+    const std::int32_t height = picture ? static_cast<std::int32_t>(picture->height) + (block.text.empty() ? 16 : 36)
+                                        : PLACEHOLDER_ROW_HEIGHT + (block.text.empty() ? 0 : FAILED_CAPTION_HEIGHT);
+    DisplayLine& line = col.add(block.text, b, height, sc.F(13), META_COLOR, block.kind);
+    line.image_path = block.local_path;
+    line.image_url = block.image_url;
+    line.has_image = picture.has_value();
+    line.image_failed = !picture;
+    b += height + (picture ? 12 : 10);
+}
+
 // Lays out one block; the page has room for at least one more line.
 void layout_block(Page& page, std::size_t n, Canvas& canvas, std::int32_t width, const Scale& sc,
                   std::int32_t link_height, std::int32_t& b) {
@@ -259,22 +283,7 @@ void layout_block(Page& page, std::size_t n, Canvas& canvas, std::int32_t width,
             b += 4;
             break;
         case BlockKind::Image:
-            if (block.image_loaded && block.local_path) {
-                const CanvasImage* picture = canvas_image(canvas, *block.local_path, width - 40);
-                const std::int32_t picture_height =
-                    picture ? static_cast<std::int32_t>(picture->height) : FALLBACK_PICTURE_HEIGHT;
-                const std::int32_t height = picture_height + (block.text.empty() ? 16 : 36);
-                DisplayLine& line = col.add(block.text, b, height, sc.F(13), META_COLOR, block.kind);
-                line.image_path = block.local_path;
-                line.image_url = block.image_url;
-                line.has_image = true;
-                b += height + 12;
-            } else {
-                DisplayLine& line = col.add(block.text, b, 48, sc.F(14), PLACEHOLDER_TEXT_COLOR, block.kind);
-                line.image_url = block.image_url;
-                line.image_loading = block.image_requested;
-                b += 58;
-            }
+            layout_image_block(col, block, sc);
             break;
     }
 }

@@ -28,6 +28,9 @@ constexpr std::string_view PLACEHOLDER_BEFORE = "[ẢNH] Xem: ";
 constexpr std::string_view PLACEHOLDER_AFTER = " • Nhấn [A] để tải";
 constexpr std::size_t PLACEHOLDER_MAX_CHARS = 46;
 constexpr std::size_t PLACEHOLDER_KEEP_CHARS = 43;
+// A picture fetched but not shown (refused or undecodable): pressing its row fetches it again.
+constexpr std::string_view FAILED_PICTURE_NOTE = "[ẢNH] Không thể hiển thị ảnh • Nhấn [A] để tải lại";
+constexpr std::int32_t FAILED_CAPTION_TOP = 48;
 
 // Whether picture pixel (k, r) lies outside the rounded corners of a pw x ph picture.
 bool outside_corner(std::int32_t k, std::int32_t r, std::int32_t pw, std::int32_t ph) {
@@ -83,6 +86,43 @@ bool line_hover_test(AppState& app, const LineView& view, std::int32_t x, std::i
     return cursor_in_view(app, view) && hover_test(app, x, y, w, h, std::move(target));
 }
 
+// A picture's caption, centred under it in the column, cut with "..." when wider.
+void draw_caption(Canvas& canvas, const std::string& text, std::int32_t y, std::int32_t w, LineScratch& scratch) {
+    fit_text_into(scratch.message, canvas, text, 13.0f, w - 108);
+    const std::int32_t cw = text_width(canvas, scratch.message, 13.0f);
+    draw_text(canvas, scratch.message, ROW_X + (w - 108 - cw) / 2, y, Palette::TEXT_DIM, 13.0f);
+}
+
+// The box of a picture row not showing its picture; pointing at it means "fetch the picture".
+void draw_picture_box(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top, const LineView& view) {
+    Framebuffer& fb = canvas.framebuffer;
+    const std::int32_t bw = view.w - 108;
+    if (line_hover_test(app, view, ROW_X, top, bw, PLACEHOLDER_HEIGHT, hit_index(HitKind::ImageView, line.block_index))) {
+        fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER_HOVER);
+        stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 2, Palette::ACCENT);
+    } else {
+        fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER);
+        stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 1, Palette::PLACEHOLDER_OUTLINE);
+    }
+}
+
+// The view and save buttons at the right of such a row; the view button lies inside the row's
+// own box, the save button is pointed at on its own.
+void draw_picture_buttons(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                          const LineView& view) {
+    Framebuffer& fb = canvas.framebuffer;
+    const std::int32_t w = view.w;
+    fill_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, Palette::BUTTON);
+    stroke_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, 1, Palette::ACCENT);
+    draw_text(canvas, "[XEM]", w - 205, top + 13, Palette::ACCENT, 13.0f);
+
+    const bool save_hovered = line_hover_test(app, view, w - 136, top + 7, 64, 28,
+                                              hit_index(HitKind::ImageSave, line.block_index));
+    fill_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, save_hovered ? Palette::SAVE_HOVER : Palette::SAVE_FILL);
+    stroke_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, 1, Palette::GREEN_OUTLINE);
+    draw_text(canvas, "[LƯU]", w - 126, top + 13, Palette::GREEN_TEXT, 13.0f);
+}
+
 }  // namespace
 
 void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
@@ -124,24 +164,23 @@ void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
     fill_rect(canvas.framebuffer, ROW_X, top + line.height - 2, view.w - 108, 1, Palette::SEPARATOR);
 }
 
-void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view,
-                       LineScratch& scratch) {
+void draw_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                       const LineView& view, LineScratch& scratch) {
     const std::int32_t w = view.w;
-    if (!line.image_path) return;
-    const CanvasImage* image = canvas_image(canvas, *line.image_path, w - 108);
-    if (image == nullptr || image->width < 1 || image->height < 1) return;
+    const CanvasImage* image = line.image_path ? canvas_image(canvas, *line.image_path, w - 108) : nullptr;
+    if (image == nullptr || image->width < 1 || image->height < 1 ||
+        image->pixels.size() < static_cast<std::size_t>(image->width) * image->height) {
+        // Laid out before it failed (its pixels made room and the file went): its row still shows.
+        draw_failed_picture_line(canvas, app, line, top, view, scratch);
+        return;
+    }
     const auto pw = static_cast<std::int32_t>(image->width);
     const auto ph = static_cast<std::int32_t>(image->height);
-    if (image->pixels.size() < static_cast<std::size_t>(image->width) * image->height) return;
     const std::int32_t ix = ROW_X + (w - 108 - pw) / 2;
     const std::int32_t iy = top + 4;
     blit_picture(canvas.framebuffer, *image, ix, iy);
     stroke_rounded_rect(canvas.framebuffer, ix, iy, pw, ph, PICTURE_RADIUS, 1, Palette::SEPARATOR);
-    if (!line.text.empty()) {
-        fit_text_into(scratch.message, canvas, line.text, 13.0f, w - 108);
-        const std::int32_t cw = text_width(canvas, scratch.message, 13.0f);
-        draw_text(canvas, scratch.message, ROW_X + (w - 108 - cw) / 2, top + ph + 10, Palette::TEXT_DIM, 13.0f);
-    }
+    if (!line.text.empty()) draw_caption(canvas, line.text, top + ph + 10, w, scratch);
 }
 
 std::string font_scale_percent(float font_scale) {
@@ -166,30 +205,20 @@ void placeholder_message(const std::string& caption, LineScratch& scratch) {
 
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
                            std::int32_t top, const LineView& view, LineScratch& scratch) {
-    Framebuffer& fb = canvas.framebuffer;
-    const std::int32_t w = view.w;
-    const std::int32_t bw = w - 108;
-    if (line_hover_test(app, view, ROW_X, top, bw, PLACEHOLDER_HEIGHT, hit_index(HitKind::ImageView, line.block_index))) {
-        fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER_HOVER);
-        stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 2, Palette::ACCENT);
-    } else {
-        fill_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, Palette::PLACEHOLDER);
-        stroke_rounded_rect(fb, ROW_X, top, bw, PLACEHOLDER_HEIGHT, 8, 1, Palette::PLACEHOLDER_OUTLINE);
-    }
+    draw_picture_box(canvas, app, line, top, view);
     if (line.image_loading) {
         draw_text(canvas, "Đang tải ảnh về máy... Vui lòng đợi", 60, top + 12, Palette::ACCENT, 14.0f);
         return;
     }
     placeholder_message(line.text, scratch);
     draw_text(canvas, scratch.message, 60, top + 12, Palette::TEXT, 14.0f);
+    draw_picture_buttons(canvas, app, line, top, view);
+}
 
-    fill_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, Palette::BUTTON);
-    stroke_rounded_rect(fb, w - 218, top + 7, 74, 28, 4, 1, Palette::ACCENT);
-    draw_text(canvas, "[XEM]", w - 205, top + 13, Palette::ACCENT, 13.0f);
-
-    const bool save_hovered = line_hover_test(app, view, w - 136, top + 7, 64, 28,
-                                         hit_index(HitKind::ImageSave, line.block_index));
-    fill_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, save_hovered ? Palette::SAVE_HOVER : Palette::SAVE_FILL);
-    stroke_rounded_rect(fb, w - 136, top + 7, 64, 28, 4, 1, Palette::GREEN_OUTLINE);
-    draw_text(canvas, "[LƯU]", w - 126, top + 13, Palette::GREEN_TEXT, 13.0f);
+void draw_failed_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                              const LineView& view, LineScratch& scratch) {
+    draw_picture_box(canvas, app, line, top, view);
+    draw_text(canvas, FAILED_PICTURE_NOTE, 60, top + 12, Palette::TEXT, 14.0f);
+    draw_picture_buttons(canvas, app, line, top, view);
+    if (!line.text.empty()) draw_caption(canvas, line.text, top + FAILED_CAPTION_TOP, view.w, scratch);
 }

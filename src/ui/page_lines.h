@@ -29,12 +29,17 @@ void draw_link_row(Canvas& canvas, AppState& app, const DisplayLine& line, std::
                    const LineView& view, std::size_t index, LineScratch& scratch);
 void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view);
 // A ready picture, centred, with cut corners, blended by its alpha, framed and captioned; a
-// caption wider than the column is cut with "...".
-void draw_picture_line(Canvas& canvas, const DisplayLine& line, std::int32_t top, const LineView& view,
-                       LineScratch& scratch);
+// caption wider than the column is cut with "...". Drawn as a failed picture's row when the
+// picture cannot be had.
+void draw_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                       const LineView& view, LineScratch& scratch);
 // A picture not loaded yet: its message and its view and save buttons.
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
                            std::int32_t top, const LineView& view, LineScratch& scratch);
+// A picture fetched but not shown: a note saying so, its view and save buttons (pressing the row
+// fetches it again) and its caption under them.
+void draw_failed_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                              const LineView& view, LineScratch& scratch);
 
 // font_scale x 100 with no decimals (halves to even), as the footer shows it.
 std::string font_scale_percent(float font_scale);

@@ -71,7 +71,9 @@ void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int3
     } else if (line.kind == KIND_HEADING) {
         draw_heading_line(canvas, line, top, view);
     } else if (line.kind == KIND_IMAGE && line.has_image) {
-        draw_picture_line(canvas, line, top, view, scratch);
+        draw_picture_line(canvas, app, line, top, view, scratch);
+    } else if (line.kind == KIND_IMAGE && line.image_failed) {
+        draw_failed_picture_line(canvas, app, line, top, view, scratch);
     } else if (line.kind == KIND_IMAGE) {
         draw_placeholder_line(canvas, app, line, top, view, scratch);
     } else {

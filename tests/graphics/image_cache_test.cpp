@@ -9,13 +9,17 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <stb_image.h>
+
 #include "graphics/image_cache.h"
 #include "graphics/image_decode.h"
 #include "support/fake_curl.h"
+#include "support/picture_shapes.h"
 
 namespace {
 
@@ -77,17 +81,8 @@ std::string encode(const Picture& p, ImageFormat format) {
     return out;
 }
 
-void append_be32(std::string& out, std::uint32_t v) {
-    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>(v >> shift));
-}
-
-void append_png_chunk(std::string& out, const char* type, const std::string& data) {
-    append_be32(out, static_cast<std::uint32_t>(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    append_be32(out, static_cast<std::uint32_t>(
-                         crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
+using picture_shapes::append_be32;
+using picture_shapes::append_png_chunk;
 
 // A one-colour RGBA PNG written straight through zlib: large pictures stay quick to make even
 // in the sanitizer build.
@@ -282,46 +277,98 @@ TEST(ImageCache, RefusesPicturesOutsideTheDimensionLimits) {
     }
 }
 
-TEST(ImageCache, BrokenFilesGiveNoneAndLogOnlyDecodeFailures) {
+// The log line of a picture that cannot be shown: refused before decoding, or the decoder's own
+// reason; or nothing, for a file that is missing or whose header cannot be read.
+std::string rejected_line(const std::string& path, const std::string& why) {
+    return "[Canvas] Image '" + path + "' rejected: " + why + "\n";
+}
+
+TEST(ImageCache, DecodesByContentWhateverTheName) {
+    TempDir dir;
+    const Picture picture = noise_picture(20, 10);
+    const struct {
+        const char* name;
+        ImageFormat format;
+    } cases[] = {
+        {"png-named.jpg", ImageFormat::Png},   {"jpeg-named.png", ImageFormat::Jpeg},
+        {"webp-named.png", ImageFormat::Webp}, {"picture.gif", ImageFormat::Png},
+        {"no_extension", ImageFormat::Jpeg},   {".webp", ImageFormat::Png},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.name, padded_to(encode(picture, c.format), 200));
+        const Load got = load(dir.file(c.name));
+        EXPECT_TRUE(got.ok) << c.name << ": " << got.log;
+        EXPECT_EQ(got.width, 20u) << c.name;
+        EXPECT_EQ(got.log, "") << c.name;
+    }
+    // Anything else is refused, whatever its name.
+    for (const char* name : {"junk.png", "junk.jpg", "junk.webp", "page.jpg"}) {
+        dir.write(name, std::string(name) == "page.jpg" ? "<!DOCTYPE html><html>" + std::string(300, ' ') + "</html>"
+                                                        : std::string(500, 'x'));
+        const Load got = load(dir.file(name));
+        EXPECT_FALSE(got.ok) << name;
+        EXPECT_EQ(got.log, rejected_line(dir.file(name), "not a PNG, JPEG or WebP picture")) << name;
+    }
+}
+
+TEST(ImageCache, BrokenFilesAreLoggedWithTheDecodersOwnReason) {
     TempDir dir;
     const Picture picture = noise_picture(64, 64);
     const std::string png = encode(picture, ImageFormat::Png);
     const std::string jpeg = encode(picture, ImageFormat::Jpeg);
     const std::string webp = encode(picture, ImageFormat::Webp);
-    const std::string junk(500, 'x');
     // A table segment after the scan whose symbol counts add up to 512.
     const std::string late_table =
         jpeg.substr(0, jpeg.size() - 2) + std::string("\xFF\xC4\x00\x13\x10", 5) + std::string(16, '\x20') + "\xFF\xD9";
+    // The first row's filter type is 7, which does not exist.
+    std::string bad_filter(std::size_t{9} * 8, '\0');
+    bad_filter[0] = 7;
+    std::string bad_filter_png = "\x89PNG\r\n\x1a\n";
+    {
+        std::string ihdr;
+        picture_shapes::append_be32(ihdr, 8);
+        picture_shapes::append_be32(ihdr, 8);
+        ihdr += std::string("\x08\x00\x00\x00\x00", 5);
+        picture_shapes::append_png_chunk(bad_filter_png, "IHDR", ihdr);
+        uLongf size = compressBound(static_cast<uLong>(bad_filter.size()));
+        std::string packed(size, '\0');
+        compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bad_filter.data()),
+                 static_cast<uLong>(bad_filter.size()));
+        packed.resize(size);
+        picture_shapes::append_png_chunk(bad_filter_png, "IDAT", packed);
+        picture_shapes::append_png_chunk(bad_filter_png, "IEND", "");
+    }
+    // Decoder lines of PNG and JPEG files come from stb_image, WebP ones from libwebp.
+    enum class Line { Stb, Webp, Rejected, None };
     struct Case {
         const char* name;
         std::string bytes;
-        bool decode_line;  // the header is sound, so only decoding can fail
+        Line line;
+        std::string rejected_why = {};
     };
     const Case cases[] = {
-        {"cut.png", png.substr(0, png.size() / 2), true},
-        {"cut.webp", webp.substr(0, webp.size() / 2), true},
-        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), true},
-        {"cut-header.jpg", jpeg.substr(0, 120), false},
-        {"late-table.jpg", late_table, false},
-        {"cut-header.webp", webp.substr(0, 100) + std::string(20, '\0'), true},
-        {"junk.png", junk, false},
-        {"junk.jpg", junk, false},
-        {"junk.webp", junk, false},
-        {"png-named.jpg", png, false},
-        {"jpeg-named.webp", jpeg, false},
-        {"picture.gif", png, false},
-        {"no_extension", png, false},
-        {".png", png, false},
+        {"cut.webp", webp.substr(0, webp.size() / 2), Line::Webp},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), Line::Stb},
+        {"bad-filter.png", padded_to(bad_filter_png, 120), Line::Stb},
+        {"cut-header.webp", webp.substr(0, 100) + std::string(20, '\0'), Line::Webp},
+        {"cut.png", png.substr(0, png.size() / 2), Line::Rejected, "chunk longer than the file"},
+        {"late-table.jpg", late_table, Line::None},  // its header is not even read
+        {"cut-header.jpg", jpeg.substr(0, 120), Line::None},
     };
     for (const Case& c : cases) {
         dir.write(c.name, c.bytes);
         const Load got = load(dir.file(c.name));
         EXPECT_FALSE(got.ok) << c.name;
-        if (c.decode_line) {
-            EXPECT_THAT(got.log, HasSubstr("[Canvas] Failed to decode image '" + dir.file(c.name) + "': ")) << c.name;
-            EXPECT_EQ(std::count(got.log.begin(), got.log.end(), '\n'), 1) << got.log;
-        } else {
-            EXPECT_EQ(got.log, "") << c.name;
+        const std::string decode_prefix = "[Canvas] Failed to decode image '" + dir.file(c.name) + "': ";
+        switch (c.line) {
+            // stb_image's reason is logged as it gave it, with nothing made up around it.
+            case Line::Stb: EXPECT_EQ(got.log, decode_prefix + stbi_failure_reason() + "\n") << c.name; break;
+            case Line::Webp:
+                EXPECT_THAT(got.log, HasSubstr(decode_prefix + "WebP: ")) << c.name;
+                EXPECT_EQ(std::count(got.log.begin(), got.log.end(), '\n'), 1) << got.log;
+                break;
+            case Line::Rejected: EXPECT_EQ(got.log, rejected_line(dir.file(c.name), c.rejected_why)) << c.name; break;
+            case Line::None: EXPECT_EQ(got.log, "") << c.name; break;
         }
     }
     EXPECT_EQ(load(dir.file("missing.png")).log, "");
@@ -333,29 +380,88 @@ TEST(ImageCache, BrokenFilesGiveNoneAndLogOnlyDecodeFailures) {
 TEST(ImageCache, RefusesFilesThatOnceBrokeTheDecoders) {
     struct Case {
         const char* name;
-        bool decode_line;
+        const char* rejected_why;  // null: the decoder's own failure
     };
     const Case cases[] = {
-        {"huffman-table-too-long.jpg", false},  // more than 256 symbols in one table
-        {"undefined-huffman-table.jpg", true},  // a scan names a table no segment defined
-        {"bit-buffer-overrun.jpg", true},
-        {"empty-data-chunk.png", true},
-        {"chunk-longer-than-file.png", true},  // 118 bytes declaring a 2 GB data chunk
+        {"huffman-table-too-long.jpg", nullptr},  // more than 256 symbols in one table: no header
+        {"undefined-huffman-table.jpg", nullptr},  // a scan names a table no segment defined
+        {"bit-buffer-overrun.jpg", nullptr},
+        {"empty-data-chunk.png", "chunk longer than the file"},
+        {"chunk-longer-than-file.png", "chunk longer than the file"},  // 118 bytes declaring a 2 GB data chunk
     };
     for (const Case& c : cases) {
         const std::string path = std::string(NIMBRA_TEST_FIXTURES_DIR) + "/images/" + c.name;
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
         const Load got = load(path);
         EXPECT_FALSE(got.ok) << c.name;
-        EXPECT_EQ(got.log.rfind("[Canvas] Failed to decode image '" + path + "': ", 0) == 0, c.decode_line)
-            << c.name << ": " << got.log;
+        if (c.rejected_why != nullptr) {
+            EXPECT_EQ(got.log, rejected_line(path, c.rejected_why)) << c.name;
+        } else if (!got.log.empty()) {
+            EXPECT_EQ(got.log, "[Canvas] Failed to decode image '" + path + "': " + stbi_failure_reason() + "\n");
+        }
     }
-    // Refused before the decoder sees it, so nothing is reserved for the declared length.
-    const std::string huge_chunk = std::string(NIMBRA_TEST_FIXTURES_DIR) + "/images/chunk-longer-than-file.png";
-    EXPECT_THAT(load(huge_chunk).log, HasSubstr("': PNG: chunk longer than the file\n"));
 }
 
-TEST(ImageCache, KeepsTheFirstLoadAndRetriesFailures) {
+// Pictures a hostile page sends, at the sizes that once took gigabytes or minutes: each is
+// refused before its decoder runs, or stopped as soon as it passes what its header declares, at
+// next to no cost, and says why.
+TEST(ImageCache, HostilePicturesAreRefusedCheaply) {
+    using namespace picture_shapes;
+    const std::string unpacks_past = "image data unpacks past the 5 bytes its header declares";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;
+        bool while_decoding;
+    };
+    const Case cases[] = {
+        {"1x1 unpacking to 1 GiB.png", zero_png(PngHeader{1, 1, 8, 6, false}, 1ull << 30), unpacks_past, true},
+        {"1x1 bomb of 2.45 MB.png", png_bomb_of_size(2'450'000), unpacks_past, true},
+        {"16-bit interlaced 2048.png", zero_png(PngHeader{2048, 2048, 16, 6, true}), "decoding needs 112 MiB", false},
+        {"thousands of scans, 10 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(10'000)), "894 scans", false},
+        {"thousands of scans, 200 KB.jpg", jpeg_with_scans(2048, 2048, scans_for_size(200'000)), "18167 scans",
+         false},
+        {"46 full scans.jpg", jpeg_with_scans(2048, 2048, 46, false), "46 scans of 2048x2048 pixels", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        ASSERT_LE(c.bytes.size(), IMAGE_MAX_FILE_BYTES) << c.name;
+        dir.write(c.name, c.bytes);
+        const std::clock_t start = std::clock();
+        const Load got = load(dir.file(c.name));
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_FALSE(got.ok) << c.name;
+        EXPECT_EQ(got.log, c.while_decoding ? "[Canvas] Failed to decode image '" + dir.file(c.name) + "': " + c.why + "\n"
+                                            : rejected_line(dir.file(c.name), c.why))
+            << c.name;
+        EXPECT_LT(seconds, 0.5) << c.name;
+    }
+}
+
+// The costliest pictures that are still shown: the checks do not refuse what real pages carry.
+TEST(ImageCache, LargePicturesWithinTheBoundsAreShown) {
+    using namespace picture_shapes;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"2048 RGBA.png", zero_png(PngHeader{2048, 2048, 8, 6, false})},
+        {"2048 interlaced RGBA.png", zero_png(PngHeader{2048, 2048, 8, 6, true})},
+        {"1024 16-bit interlaced.png", zero_png(PngHeader{1024, 1024, 16, 6, true})},
+        {"2048 palette.png", zero_png(PngHeader{2048, 2048, 8, 3, false})},
+        {"2048 ten scans.jpg", jpeg_with_scans(2048, 2048, 10)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        dir.write(c.name, padded_to(c.bytes, 200));
+        const Load got = load(dir.file(c.name));
+        EXPECT_TRUE(got.ok) << c.name << ": " << got.log;
+        EXPECT_EQ(got.log, "") << c.name;
+    }
+}
+
+TEST(ImageCache, KeepsTheFirstLoadAndRemembersFailuresUntilForgotten) {
     TempDir dir;
     dir.write("a.png", solid_png(1000, 500, 0xFF00FF00));
     ImageCache cache;
@@ -368,40 +474,68 @@ TEST(ImageCache, KeepsTheFirstLoadAndRetriesFailures) {
     EXPECT_EQ(again->width, 600u);
     EXPECT_EQ(again->height, 300u);
 
-    // Failures are not remembered: the file is looked at again, and logged again.
+    // A failure is logged once and remembered: the file is not looked at again, even once it is
+    // fixed, until the cache is told to forget it (a new file came under that name).
     dir.write("late.png", std::string(5, 'x'));
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(canvas_image(cache, dir.file("late.png"), 600), nullptr);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("file size 5 bytes"));
+    EXPECT_TRUE(image_failed(cache, dir.file("late.png")));
+    dir.write("late.png", padded_to(encode(solid_picture(10, 10, 0xFF000000), ImageFormat::Png), 200));
+    for (int call = 0; call < 3; ++call) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(canvas_image(cache, dir.file("late.png"), 600), nullptr);
-        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("file size 5 bytes"));
+        EXPECT_EQ(canvas_image_size(cache, dir.file("late.png"), 600), std::nullopt);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
-    dir.write("late.png", padded_to(encode(solid_picture(10, 10, 0xFF000000), ImageFormat::Png), 200));
+    forget_image(cache, dir.file("late.png"));
+    EXPECT_FALSE(image_failed(cache, dir.file("late.png")));
     EXPECT_NE(canvas_image(cache, dir.file("late.png"), 600), nullptr);
     EXPECT_EQ(cache.entries.size(), 2u);
 }
 
-TEST(ImageCache, HoldsThirteenPicturesAndMakesRoomBeforeLoading) {
+// Pictures scaled for the column, as many as a page of twenty 2048 x 2048 ones, all stay.
+TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     TempDir dir;
-    const std::string png = encode(solid_picture(4, 4, 0xFF123456), ImageFormat::Png) + std::string(100, '\0');
+    // Shown at 340 x 340, like a 2048 x 2048 picture, and quicker to decode.
+    dir.write("big.png", picture_shapes::zero_png(PngHeader{700, 700, 8, 6, false}));
     ImageCache cache;
-    for (int i = 0; i < 13; ++i) {
-        dir.write("p" + std::to_string(i) + ".png", png);
-        ASSERT_NE(canvas_image(cache, dir.file("p" + std::to_string(i) + ".png"), 600), nullptr);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        paths.push_back(dir.file("big-" + std::to_string(i) + ".png"));
+        std::filesystem::copy_file(dir.file("big.png"), paths.back());
+        ASSERT_NE(canvas_image(cache, paths.back(), 600), nullptr);
     }
-    ASSERT_EQ(cache.entries.size(), 13u);
+    EXPECT_EQ(cache.entries.size(), 20u);
+    // Their files gone, every one of them is still served.
+    for (const std::string& path : paths) std::filesystem::remove(path);
+    for (const std::string& path : paths) EXPECT_NE(canvas_image(cache, path, 600), nullptr) << path;
 
-    dir.write("new.png", png);
-    ASSERT_NE(canvas_image(cache, dir.file("new.png"), 600), nullptr);
-    EXPECT_EQ(cache.entries.size(), 13u);
-    EXPECT_EQ(cache.entries.count(dir.file("new.png")), 1u);
-
-    // A hit on a stored path removes nothing.
-    ASSERT_NE(canvas_image(cache, dir.file("new.png"), 600), nullptr);
-    EXPECT_EQ(cache.entries.size(), 13u);
-
-    // Room is made even when the new file then fails.
-    EXPECT_EQ(canvas_image(cache, dir.file("missing.png"), 600), nullptr);
-    EXPECT_EQ(cache.entries.size(), 12u);
+    // Wide pictures, 1.6 MB of pixels each: the least recently used make room, and what the
+    // cache holds stays within its bound.
+    dir.write("wide.png", solid_png(1400, 410, 0xFF808080));
+    ImageSize wide_size;
+    for (int i = 0; i < 25; ++i) {
+        const std::string path = dir.file("wide-" + std::to_string(i) + ".png");
+        std::filesystem::copy_file(dir.file("wide.png"), path);
+        const CanvasImage* wide = canvas_image(cache, path, 1172);
+        ASSERT_NE(wide, nullptr);
+        wide_size = {wide->width, wide->height};
+        // The first large picture is used all along, so it stays.
+        ASSERT_NE(canvas_image(cache, paths[0], 600), nullptr) << i;
+        EXPECT_LE(cache.pixel_bytes, IMAGE_CACHE_BYTES);
+    }
+    EXPECT_EQ(cache.entries.count(paths[0]), 1u);
+    EXPECT_EQ(cache.entries.count(paths[1]), 0u);
+    EXPECT_EQ(cache.entries.count(dir.file("wide-24.png")), 1u);
+    EXPECT_EQ(cache.entries.count(dir.file("wide-0.png")), 0u);
+    // A picture that made room keeps its size: laying it out needs no decode (its file is gone).
+    EXPECT_EQ(canvas_image_size(cache, paths[1], 100), (ImageSize{340, 340}));
+    // Decoded again, it comes back at that size whatever width is asked.
+    EXPECT_GT(wide_size.width, 1100u);
+    const CanvasImage* wide = canvas_image(cache, dir.file("wide-0.png"), 100);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ((ImageSize{wide->width, wide->height}), wide_size);
 }
 
 }  // namespace

@@ -206,15 +206,20 @@ TEST_F(LayoutTest, ReadyPicturesReserveTheirHeight) {
     for (auto& byte : rgba) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
     const std::string picture = dir.file("pic.png");
     ASSERT_NE(stbi_write_png(picture.c_str(), 300, 200, 4, rgba.data(), 300 * 4), 0);
+    dir.write("broken.png", std::string(300, 'x'));
+    // A picture that cannot be shown keeps a placeholder's row for its note and buttons, and a
+    // line under it for its caption, instead of a picture-sized gap.
     struct Case {
         std::string name, path, caption;
         int height, b_after;
+        bool shown;
     };
     const std::vector<Case> cases = {
-        {"picture with caption", picture, "Ảnh: Hà Nội", 236, 12 + 248},
-        {"picture without caption", picture, "", 216, 12 + 228},
-        {"missing file with caption", dir.file("missing.png"), "x", 276, 12 + 288},
-        {"missing file without caption", dir.file("missing.png"), "", 256, 12 + 268},
+        {"picture with caption", picture, "Ảnh: Hà Nội", 236, 12 + 248, true},
+        {"picture without caption", picture, "", 216, 12 + 228, true},
+        {"missing file with caption", dir.file("missing.png"), "x", 70, 12 + 80, false},
+        {"missing file without caption", dir.file("missing.png"), "", 48, 12 + 58, false},
+        {"not a picture, with caption", dir.file("broken.png"), "Ảnh: Hà Nội", 70, 12 + 80, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +230,10 @@ TEST_F(LayoutTest, ReadyPicturesReserveTheirHeight) {
         page.blocks[0].image_url = "https://example.vn/p.png";
         layout();
         ASSERT_EQ(page.lines.size(), 1u);
+        EXPECT_EQ(page.lines[0].text, c.caption);
         EXPECT_EQ(page.lines[0].height, c.height);
-        EXPECT_TRUE(page.lines[0].has_image);
+        EXPECT_EQ(page.lines[0].has_image, c.shown);
+        EXPECT_EQ(page.lines[0].image_failed, !c.shown);
         EXPECT_EQ(page.lines[0].image_path, c.path);
         EXPECT_EQ(page.lines[0].image_url, "https://example.vn/p.png");
         EXPECT_EQ(page.lines[0].font_size, 13.0f);
@@ -276,7 +283,7 @@ TEST_F(LayoutTest, EveryKindScalesItsSizesAndGapsTogether) {
         {BlockKind::Link, 230, 54, 23},        // 226 + 4; then b = 226 + 54 + 10
         {BlockKind::Meta, 290, 33, 20},        // then b = 290 + 33 + 4
         {BlockKind::Image, 327, 48, 21},       // placeholder; then b = 327 + 58
-        {BlockKind::Image, 385, 276, 20},      // unloadable picture: 240 + 36; then b = 385 + 288
+        {BlockKind::Image, 385, 70, 20},       // unloadable picture: 48 + 22; then b = 385 + 80
     };
     TempDir dir;
     for (const auto& row : rows) add(row.kind, "x");
@@ -291,8 +298,8 @@ TEST_F(LayoutTest, EveryKindScalesItsSizesAndGapsTogether) {
         EXPECT_EQ(page.lines[i].font_size, rows[i].size);
         EXPECT_EQ(page.lines[i].block_index, i);
     }
-    EXPECT_EQ(page.content_height, 673 + 40);
-    EXPECT_EQ(page.max_scroll, 673 - 400 + 156);
+    EXPECT_EQ(page.content_height, 465 + 40);
+    EXPECT_EQ(page.max_scroll, 465 - 400 + 156);
 }
 
 TEST_F(LayoutTest, BulletsWrapNarrowerAndIndentLaterLines) {

@@ -22,7 +22,9 @@
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "support/input_record_bytes.h"
+#include "support/picture_shapes.h"
 #include "long_article_site.h"
+#include "main/workers/image_fetch_worker.h"
 
 extern char** environ;
 
@@ -646,6 +648,90 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
         EXPECT_LE(peak_kb, 128 * 1024);
         std::printf("forty 5 MB pages (%s) and back: peak %ld KB, asked again for parts%s, %.1f s\n", name,
                     peak_kb, refetched.c_str(), seconds);
+    }
+}
+
+// A story whose lead picture is `picture_name`, served from `host` (the stand-in site).
+std::string story_with_picture(const std::string& picture_name) {
+    return "<!DOCTYPE html><html lang=\"vi\"><head><meta charset=\"utf-8\"><title>Ảnh thử - Tin tức</title>"
+           "<meta property=\"og:image\" content=\"/" + picture_name + "\"></head><body><article class=\"fck_detail\">"
+           "<h1 class=\"title-detail\">Ảnh thử</h1><p class=\"Normal\">Tuyến xe buýt điện mới nối trung tâm với các khu "
+           "đô thị phía Tây, giúp người dân đi lại thuận tiện hơn.</p></article></body></html>";
+}
+
+// Each picture shape a hostile page can send, pressed as a user would: the story opens with the
+// cursor on its picture's placeholder, A fetches the picture, and MENU ends the run. A damaged
+// picture keeps its row and A fetches it again. Memory, the wait for MENU and the log are checked.
+TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory and time are measured on the plain host build";
+    using namespace picture_shapes;
+    // Its second scan has no coded data at all: the decoder finds no Huffman code there.
+    std::string damaged = jpeg_with_scans(64, 64, 2);
+    damaged.erase(damaged.rfind("\xFF\xDA") + 10, 1);
+    const struct {
+        const char* name;
+        const char* file;  // the address's name: its extension says nothing of the content
+        std::string bytes;
+        std::string log;  // what the picture logs, once per press on it; empty: shown
+    } shapes[] = {
+        {"1x1 unpacking to 1 GiB", "bomb.png", zero_png(PngHeader{1, 1, 8, 6, false}, 1ull << 30),
+         "Failed to decode image '{}': image data unpacks past the 5 bytes its header declares"},
+        {"1x1 bomb of 2.45 MB", "bomb.png", png_bomb_of_size(2'450'000),
+         "Failed to decode image '{}': image data unpacks past the 5 bytes its header declares"},
+        {"2048 x 2048, scans in 10 kB", "scans.jpg", jpeg_with_scans(2048, 2048, scans_for_size(10'000)),
+         "Image '{}' rejected: 894 scans"},
+        {"2048 x 2048, scans in 200 kB", "scans.jpg", jpeg_with_scans(2048, 2048, scans_for_size(200'000)),
+         "Image '{}' rejected: 18167 scans"},
+        {"16-bit interlaced 2048 x 2048", "deep.png", zero_png(PngHeader{2048, 2048, 16, 6, true}),
+         "Image '{}' rejected: decoding needs 112 MiB"},
+        {"PNG at a .jpg address", "photo.jpg", zero_png(PngHeader{2048, 2048, 8, 6, false}), ""},
+        {"JPEG at a .png address", "photo.png", jpeg_with_scans(2048, 2048, 10), ""},
+        {"the costliest JPEG shown", "slow.jpg", jpeg_with_scans(2048, 2048, 43, true, 3), ""},
+        {"damaged JPEG", "cut.jpg", damaged + std::string(100, '\0'), "Failed to decode image '{}': bad huffman code"},
+    };
+    int run = 0;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string host = "pictures-" + std::to_string(getpid()) + "-" + std::to_string(run++) + ".example";
+        const std::string picture_url = "https://" + host + "/" + shape.file;
+        const std::string cached = image_cache_path(picture_url);
+        InteractiveRun app(NetworkConditions{}, {"--cursor", "--url", "https://" + host + "/story.html"},
+                           [&](const TempDir& site) {
+                               site.write("site/" + host + "/story.html", story_with_picture(shape.file));
+                               site.write("site/" + host + "/" + shape.file, shape.bytes);
+                           });
+        ASSERT_TRUE(app.ready()) << app.err();
+        std::this_thread::sleep_for(page_arrival());
+        const bool damaged = std::string(shape.name) == "damaged JPEG";
+        for (int press = 0; press < (damaged ? 2 : 1); ++press) {
+            const std::size_t from = app.err().size();
+            app.device.press(KEY_A, 0);
+            ASSERT_NE(wait_for_log(app.run.err_path, "[WebEngine] Downloading image: " + picture_url, from),
+                      std::string::npos)
+                << app.err();
+            // The picture arrives and is decoded while the next button waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(press + 1 < (damaged ? 2 : 1) ? 700 : 150));
+        }
+        const auto menu = std::chrono::steady_clock::now();
+        long peak_kb = 0;
+        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+        const double exit_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - menu).count();
+        const std::string err = app.err();
+        EXPECT_LE(peak_kb, 128 * 1024);
+        EXPECT_LT(exit_seconds, 2.0);
+        // Logged once per press, never once per frame.
+        const std::size_t presses = damaged ? 2 : 1;
+        if (shape.log.empty()) {
+            EXPECT_EQ(occurrences(err, "[Canvas]"), 0u) << err;
+        } else {
+            std::string line = shape.log;
+            line.replace(line.find("{}"), 2, cached);
+            EXPECT_EQ(occurrences(err, "[Canvas] " + line), presses) << err;
+            EXPECT_EQ(occurrences(err, "[Canvas]"), presses) << err;
+        }
+        std::printf("%s: peak %ld KB, MENU to exit %.2f s\n", shape.name, peak_kb, exit_seconds);
+        std::remove(cached.c_str());
     }
 }
 

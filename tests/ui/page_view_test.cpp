@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -392,7 +393,7 @@ TEST(PageViewTest, PictureCornersAndAlpha) {
     line.y = 0;
     line.height = 30 + 16;
     PageScreen p(w, h, {line});
-    p.screen.canvas.image_cache.entries[*line.image_path] = image;
+    store_canvas_image(p.screen.canvas.image_cache, *line.image_path, image);
     p.draw();
 
     const std::int32_t ix = 44 + (w - 108 - 40) / 2, iy = 110 + 4;
@@ -406,12 +407,60 @@ TEST(PageViewTest, PictureCornersAndAlpha) {
     // (255 * 128 + 11 * 127) / 255 = 133, (15 * 127) / 255 = 7, (25 * 127) / 255 = 12
     EXPECT_EQ(p.at(ix + 21, iy + 15), 0xFF85070Cu);
 
-    // A missing picture draws nothing in its space.
-    line.image_path = "/nonexistent/picture.png";
-    PageScreen missing(w, h, {line});
-    missing.draw();
-    EXPECT_EQ(missing.at(ix + 4, iy + 4), BG);
-    EXPECT_EQ(missing.at(ix, iy + 15), BG);
+}
+
+// Rightmost column in rows [y0, y1) between x0 and x1 whose pixel is `colour`; -1 when none.
+std::int32_t rightmost(const PageScreen& p, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,
+                       std::uint32_t colour) {
+    std::int32_t found = -1;
+    for (std::int32_t y = y0; y < y1; ++y) {
+        for (std::int32_t x = x0; x < x1; ++x) {
+            if (p.at(x, y) == colour) found = std::max(found, x);
+        }
+    }
+    return found;
+}
+
+// A picture fetched but not shown keeps its row: the box with a note saying so, the view and
+// save buttons (so it can be fetched again), and its caption under them. This holds for a line
+// laid out as failed and for a picture line whose file has gone since.
+TEST(PageViewTest, PictureThatCannotBeShownKeepsItsRow) {
+    const std::int32_t w = 1024, h = 768;
+    const std::uint32_t text = 0xFFF1F5F9, dim = 0xFF94A3B8;
+    DisplayLine failed;
+    failed.kind = 6;
+    failed.image_failed = true;
+    failed.image_path = "/nonexistent/failed.png";
+    failed.text = "Ảnh: cầu Long Biên";
+    failed.block_index = 4;
+    failed.height = 70;
+    DisplayLine gone = failed;
+    gone.image_failed = false;
+    gone.has_image = true;
+    gone.image_path = "/nonexistent/gone.png";
+    gone.height = 376;
+    for (const DisplayLine& line : {failed, gone}) {
+        SCOPED_TRACE(*line.image_path);
+        PageScreen p(w, h, {line});  // on screen at 110
+        p.app.cursor_mode = true;
+        p.app.cursor_x = static_cast<float>(w - 100);
+        p.app.cursor_y = 130;
+        p.draw();
+        EXPECT_EQ(p.app.hovered, hit_index(HitKind::ImageSave, 4));
+        EXPECT_EQ(p.at(w - 218 + 3, 110 + 7 + 14), BUTTON);       // view button
+        EXPECT_EQ(p.at(w - 136 + 3, 110 + 7 + 14), 0xFF047857u);  // save button, hovered
+        // The note, in full, in the box.
+        const std::int32_t note_width =
+            text_width(p.screen.canvas, "[ẢNH] Không thể hiển thị ảnh • Nhấn [A] để tải lại", 14.0f);
+        EXPECT_NEAR(rightmost(p, 60, w - 218, 110, 152, text), 60 + note_width, 2);
+        // The caption, centred in the column below the box.
+        const std::int32_t caption_width = text_width(p.screen.canvas, line.text, 13.0f);
+        EXPECT_NEAR(rightmost(p, 44, w - 44, 110 + 48, 110 + 70, dim), 44 + (w - 108 + caption_width) / 2, 2);
+
+        p.app.cursor_x = 300;
+        p.draw();
+        EXPECT_EQ(p.app.hovered, hit_index(HitKind::ImageView, 4));
+    }
 }
 
 // Whatever a page's texts hold, nothing of them is drawn in the margins beside the column or
@@ -452,7 +501,7 @@ TEST(PageViewTest, TextStaysInsideTheColumn) {
         image.width = 40;
         image.height = 30;
         image.pixels.assign(40 * 30, 0xFFFF0000);
-        p.screen.canvas.image_cache.entries[*caption.image_path] = image;
+        store_canvas_image(p.screen.canvas.image_cache, *caption.image_path, image);
         p.draw();
         ASSERT_FALSE(p.app.page->lines.empty());
         for (std::int32_t y = 110; y < h - 40; ++y) {

@@ -70,7 +70,7 @@ struct PageFrame : FrameScreen {
         image.width = 600;
         image.height = 300;
         image.pixels.assign(600 * 300, RED);
-        screen.canvas.image_cache.entries[PICTURE] = image;
+        store_canvas_image(screen.canvas.image_cache, PICTURE, image);
     }
 };
 

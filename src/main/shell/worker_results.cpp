@@ -109,6 +109,8 @@ void receive_pending_page(Shell& shell) {
 
 // A picture belongs to the page it was asked for: a result for another page (the user has
 // moved on) is dropped, and the copy of that page in the cache has already forgotten the request.
+// One picture is applied per pass: laying the page out decodes it, and the buttons and the frame
+// of the pass come before the next one.
 void apply_image_results(Shell& shell) {
     ImageResult result;
     while (shell.channels.images.try_recv(result) == RecvStatus::Value) {
@@ -117,6 +119,8 @@ void apply_image_results(Shell& shell) {
         Block& block = app.page->blocks[result.block_index];
         block.image_requested = false;
         if (result.path) {
+            // The file is new: whatever was decoded or refused under its name before no longer holds.
+            forget_image(shell.canvas.image_cache, *result.path);
             block.local_path = std::move(result.path);
             block.image_loaded = true;
         } else {
@@ -124,6 +128,7 @@ void apply_image_results(Shell& shell) {
         }
         relayout_page(shell);
         shell.dirty = true;
+        return;
     }
 }
 

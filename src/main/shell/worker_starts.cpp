@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "graphics/canvas.h"
 #include "main/shell/shell.h"
 #include "main/shell/spawn.h"
 #include "main/workers/download_worker.h"
@@ -72,15 +73,23 @@ void start_download(Shell& shell) {
     });
 }
 
+// A picture fetched but not shown (its file was refused or could not be decoded) is asked for
+// again by pressing its row: it is fetched anew rather than taken from the cached file.
+bool shown_or_showable(const Shell& shell, const Block& block) {
+    return block.image_loaded && !(block.local_path && image_failed(shell.canvas.image_cache, *block.local_path));
+}
+
 void start_image_fetch(Shell& shell, std::size_t index) {
     const Block* found = image_block(shell.app, index);
-    if (!found || found->image_loaded || found->image_requested || !claim_image(*found->image_url)) return;
+    if (!found || found->image_requested || shown_or_showable(shell, *found) || !claim_image(*found->image_url)) return;
     Block& block = shell.app.page->blocks[index];
+    const bool again = block.image_loaded;
+    block.image_loaded = false;
     block.image_requested = true;
     spawn_detached([url = *block.image_url, index, page_url = shell.app.page_key,
-                    sender = shell.channels.image_sender]() mutable {
+                    sender = shell.channels.image_sender, again]() mutable {
         const std::string claimed = url;
-        image_fetch_worker(std::move(url), index, std::move(page_url), std::move(sender));
+        image_fetch_worker(std::move(url), index, std::move(page_url), std::move(sender), !again);
         release_image(claimed);
     });
     relayout_page(shell);

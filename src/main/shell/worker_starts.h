@@ -11,8 +11,9 @@ void start_download(Shell& shell);
 inline constexpr std::size_t MAX_IMAGE_FETCHES = 4;
 
 // Marks block `index` of the shown page as requested and fetches its picture, when it has one
-// that is neither loaded nor already asked for, and it is not being fetched already. With all
-// fetch threads busy the press does nothing and the placeholder can be pressed again later.
+// that is neither shown nor already asked for, and it is not being fetched already: a picture
+// fetched before that could not be shown is fetched again. With all fetch threads busy the press
+// does nothing and the placeholder can be pressed again later.
 void start_image_fetch(Shell& shell, std::size_t index);
 // Opens the download dialog for the picture of block `index`; false when there is none to save.
 bool save_image(Shell& shell, std::size_t index);

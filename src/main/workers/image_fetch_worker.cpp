@@ -1,10 +1,15 @@
 #include "main/workers/image_fetch_worker.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "main/workers/siphash.h"
 #include "web_engine/curl_process.h"
@@ -14,6 +19,11 @@ namespace {
 
 // Anything this small is an error text or a cut transfer, never a picture worth keeping.
 constexpr long long MIN_IMAGE_BYTES = 101;
+// Larger answers are not pictures the reader shows.
+constexpr long long MAX_IMAGE_BYTES = 2'500'000;
+// How often the file being written is looked at: the most it can grow past the limit before the
+// transfer is stopped is what arrives in this time.
+constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(2);
 
 // The decoder is chosen later from this extension, so it comes from the address alone.
 const char* image_extension(const std::string& lowered) {
@@ -43,11 +53,30 @@ std::optional<std::string> make_temporary(const std::string& path) {
     return name;
 }
 
+void stop_child(ChildProcess& child) {
+    kill(child.pid, SIGKILL);
+    while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    child.pid = -1;
+}
+
 // "--fail": an HTTP error answer is a failed fetch, never a body to keep as the picture.
+// "--max-filesize" refuses an answer that declares a larger length; one that does not declare
+// its length is watched as curl writes it and stopped once it passes the limit. True when curl
+// ended with status 0 and left at most the limit.
 bool run_curl(const std::string& url_argument, const std::string& output) {
-    const auto status = run_status(curl_command({"-k", "-sL", "--fail", "-m", "3", "--max-filesize", "2500000",
-                                                 "-o", output, "-A", BROWSER_USER_AGENT, url_argument}));
-    return status && *status == 0;
+    auto child = run_spawn(curl_command({"-k", "-sL", "--fail", "-m", "3", "--max-filesize", "2500000", "-o", output,
+                                         "-A", BROWSER_USER_AGENT, url_argument}));
+    if (!child) return false;
+    for (;;) {
+        const auto status = poll_child(*child);
+        if (file_size(output) > MAX_IMAGE_BYTES) {
+            if (!status) stop_child(*child);
+            return false;
+        }
+        if (status) return *status == 0;
+        std::this_thread::sleep_for(WATCH_INTERVAL);
+    }
 }
 
 std::optional<std::string> download(std::string_view url, const std::string& path) {
@@ -82,14 +111,15 @@ std::string image_cache_path_in(std::string_view folder, std::string_view url) {
 
 std::string image_cache_path(std::string_view url) { return image_cache_path_in(IMAGE_CACHE_FOLDER, url); }
 
-std::optional<std::string> fetch_image(std::string_view url, std::string_view folder) {
+std::optional<std::string> fetch_image(std::string_view url, std::string_view folder, bool reuse) {
     const std::string lowered = lower_text(url);
     if (!fetchable(url, lowered)) return std::nullopt;
     const std::string path = cache_path(folder, url, lowered);
-    if (file_size(path) >= MIN_IMAGE_BYTES) return path;
+    if (reuse && file_size(path) >= MIN_IMAGE_BYTES) return path;
     return download(url, path);
 }
 
-void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url, Sender<ImageResult> sender) {
-    sender.send(ImageResult{block_index, fetch_image(url, IMAGE_CACHE_FOLDER), std::move(page_url)});
+void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url, Sender<ImageResult> sender,
+                        bool reuse) {
+    sender.send(ImageResult{block_index, fetch_image(url, IMAGE_CACHE_FOLDER, reuse), std::move(page_url)});
 }

@@ -23,10 +23,12 @@ std::string image_cache_path(std::string_view url);
 // The same name in another folder.
 std::string image_cache_path_in(std::string_view folder, std::string_view url);
 
-// The cached file for a picture address, fetched with curl unless an earlier fetch left it in
-// `folder`; none when the address is not fetched or the fetch fails (leaving no file behind).
-std::optional<std::string> fetch_image(std::string_view url, std::string_view folder);
+// The cached file for a picture address, fetched with curl unless `reuse` is set and an earlier
+// fetch left it in `folder`; none when the address is not fetched or the fetch fails (leaving no
+// file behind). An answer over 2,500,000 bytes fails, whether or not it declares its length.
+std::optional<std::string> fetch_image(std::string_view url, std::string_view folder, bool reuse = true);
 
 // Thread body: fetches one picture into the cache (or reuses it) and sends exactly one result.
+// A picture whose cached file could not be shown is fetched again without `reuse`.
 void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url,
-                        Sender<ImageResult> sender);
+                        Sender<ImageResult> sender, bool reuse = true);

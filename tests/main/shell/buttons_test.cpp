@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 
 #include "graphics/layout.h"
@@ -14,6 +18,7 @@
 #include "main/shell/worker_starts.h"
 #include "main/workers/image_fetch_worker.h"
 #include "support/fake_curl.h"
+#include "support/picture_shapes.h"
 #include "ui/toast.h"
 #include "web_engine/sources/download_preparation.h"
 #include "web_engine/clone_page.h"
@@ -432,6 +437,41 @@ TEST(Buttons, PicturesAndLinksAskForTheAddressesThePageMeant) {
     calls = curl.calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].back(), next);
+}
+
+// A picture fetched before whose file cannot be shown keeps its row; A on it fetches the picture
+// again (not the cached file), and the new file is shown.
+TEST(Buttons, APictureThatCannotBeShownIsFetchedAgain) {
+    FakeCurl curl;
+    ShellRig rig;
+    const std::string url = "https://img.example/again-" + std::to_string(getpid()) + ".png";
+    const std::string path = image_cache_path(url);
+    std::ofstream(path) << "<html>" << std::string(300, ' ') << "</html>";  // an error page kept as the picture
+    curl.respond(url, picture_shapes::zero_png(PngHeader{40, 30, 8, 6, false}) + std::string(100, '\0'));
+    Page page = test_page("https://a.example/", 2);
+    const std::size_t image = add_image(page, url);
+    page.blocks[image].image_loaded = true;
+    page.blocks[image].local_path = path;
+    testing::internal::CaptureStderr();
+    show_laid_out(rig, std::move(page), "a");
+    auto picture_line = [&] {
+        return *std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
+                             [&](const DisplayLine& l) { return l.block_index == image; });
+    };
+    EXPECT_TRUE(picture_line().image_failed);
+
+    rig.hover(hit_index(HitKind::ImageView, image));
+    handle(rig, {Button::A});
+    EXPECT_TRUE(rig.app.page->blocks[image].image_requested);
+    EXPECT_TRUE(picture_line().image_loading);
+    EXPECT_TRUE(rig.settle([&] { return rig.app.page->blocks[image].image_loaded; }));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(curl.calls().size(), 1u);
+    EXPECT_TRUE(picture_line().has_image);
+    EXPECT_EQ(picture_line().height, 30 + 36);
+    // The failure was logged once, when the page was laid out, not on every frame since.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // that line and the download line
+    std::remove(path.c_str());
 }
 
 TEST(Buttons, HomeGridInDpadMode) {

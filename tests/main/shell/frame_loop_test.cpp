@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "graphics/layout.h"
 #include "main/shell/held_directions.h"
@@ -10,6 +13,8 @@
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
 #include "support/build_kind.h"
+#include "support/fake_curl.h"
+#include "support/picture_shapes.h"
 #include "ui/toast.h"
 
 namespace {
@@ -187,6 +192,9 @@ TEST(FrameLoop, LoadWhoseWorkerVanishesEndsWithoutAPage) {
     EXPECT_TRUE(rig.app.page_cache.empty());
 }
 
+// A picture file of at least the smallest size shown.
+std::string zero_png_file(const PngHeader& header) { return picture_shapes::zero_png(header) + std::string(100, '\0'); }
+
 struct ImageRig : ShellRig {
     std::size_t image = 0;
     ImageRig() {
@@ -216,12 +224,17 @@ TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
         EXPECT_EQ(rig.shell.frames_drawn, 2u);
     }
     {
-        ImageRig rig;  // a failure marks the text, once per failed request
+        // A failure marks the text, once per failed request. Results are taken one per pass:
+        // each may decode a picture, and the buttons and the frame of a pass come first.
+        ImageRig rig;
         rig.result(rig.image, std::nullopt);
         rig.result(rig.image, std::nullopt);
         rig.pass();
-        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh) (Không thể tải ảnh)");
+        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh)");
         EXPECT_FALSE(rig.app.page->blocks[rig.image].image_requested);
+        rig.pass();
+        EXPECT_EQ(rig.app.page->blocks[rig.image].text, "Picture (Không thể tải ảnh) (Không thể tải ảnh)");
+        EXPECT_EQ(rig.shell.frames_drawn, 3u);
     }
     struct Dropped {
         std::size_t index;
@@ -236,6 +249,76 @@ TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
         EXPECT_TRUE(rig.app.page->blocks[rig.image].image_requested) << d.page_url;
         EXPECT_EQ(rig.shell.frames_drawn, 1u) << d.page_url;
     }
+}
+
+// A fetched file replaces whatever was under its name: what the cache knew of the old file (here,
+// that it could not be shown) is forgotten, and the new one is shown.
+TEST(FrameLoop, AFetchedPictureIsDecodedAfreshUnderItsName) {
+    ImageRig rig;
+    TempDir dir;
+    const std::string path = dir.file("qx_img_0000000000000002.png");
+    dir.write("qx_img_0000000000000002.png", std::string(500, 'x'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(canvas_image(rig.screen.canvas, path, 600), nullptr);
+    dir.write("qx_img_0000000000000002.png", zero_png_file(PngHeader{30, 20, 8, 6, false}));
+    rig.result(rig.image, path);
+    rig.pass();
+    testing::internal::GetCapturedStderr();
+    const auto line = std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
+                                   [](const DisplayLine& l) { return l.kind == 6; });
+    ASSERT_NE(line, rig.app.page->lines.end());
+    EXPECT_TRUE(line->has_image);
+    EXPECT_EQ(line->height, 20 + 36);
+}
+
+// A page of twenty loaded pictures laid out again at another reading size: every picture keeps
+// its size and pixels without being decoded again (their files are gone by then), and the pass
+// that lays the page out and draws it stays short.
+TEST(FrameLoop, TextSizeChangeOnAPageOfTwentyPicturesDecodesNone) {
+    ShellRig rig;
+    TempDir dir;
+    dir.write("p.png", zero_png_file(PngHeader{700, 700, 8, 6, false}));
+    Page page = test_page("https://a.example/", 2);
+    for (int i = 0; i < 20; ++i) {
+        const std::string path = dir.file("p" + std::to_string(i) + ".png");
+        std::filesystem::copy_file(dir.file("p.png"), path);
+        const std::size_t image = add_image(page, "https://img.example/" + std::to_string(i) + ".png");
+        page.blocks[image].image_loaded = true;
+        page.blocks[image].local_path = path;
+    }
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    rig.app.page = std::move(page);
+    rig.app.page_key = "a";
+    rig.app.screen = Screen::Page;
+    rig.pass();
+    std::filesystem::remove_all(dir.path());
+
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    rig.press({Button::R1});
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rig.app.font_scale, 1.25f);
+    std::size_t pictures = 0;
+    for (const DisplayLine& line : rig.app.page->lines) {
+        if (line.kind != 6) continue;
+        ++pictures;
+        EXPECT_TRUE(line.has_image) << line.block_index;
+        EXPECT_EQ(line.height, 340 + 36) << line.block_index;
+    }
+    EXPECT_EQ(pictures, 20u);
+    // Every picture, scrolled into view, is drawn from the pixels kept.
+    const std::int32_t left = 44 + (rig.shell.width - 108 - 340) / 2;
+    for (const DisplayLine& line : rig.app.page->lines) {
+        if (line.kind != 6) continue;
+        rig.app.page->scroll = line.y;
+        rig.press({Button::Select});  // any button draws a frame
+        const std::int32_t top = line.y - rig.app.page->scroll + 110 + 4;
+        EXPECT_EQ(rig.screen.at(left + 170, top + 170), 0xFF0B0F19u) << line.block_index;  // transparent
+        EXPECT_EQ(rig.screen.at(left, top + 170), 0xFF334155u) << line.block_index;        // its frame
+    }
+    std::printf("text size change with twenty pictures: %.1f ms\n", ms);
+    EXPECT_LT(ms, SANITIZED_BUILD ? 3000.0 : 300.0);
 }
 
 TEST(FrameLoop, DownloadEvents) {

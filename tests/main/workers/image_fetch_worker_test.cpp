@@ -30,12 +30,16 @@ struct Fetch {
     std::string log;
 };
 
-Fetch fetch_logged(const std::string& url, const std::string& folder) {
+Fetch fetch_logged(const std::string& url, const std::string& folder, bool reuse = true) {
     testing::internal::CaptureStderr();
     Fetch f;
-    f.path = fetch_image(url, folder);
+    f.path = fetch_image(url, folder, reuse);
     f.log = testing::internal::GetCapturedStderr();
     return f;
+}
+
+Fetch fetch_image_logged_again(const std::string& url, const std::string& folder) {
+    return fetch_logged(url, folder, false);
 }
 
 // The exact call, with the temporary output file it named (beside the cache file).
@@ -198,6 +202,33 @@ TEST(FetchImage, FailuresLeaveNoFileBehind) {
     }
 }
 
+// A picture that could not be shown is fetched again rather than taken from the cache.
+TEST(FetchImage, WithoutReuseTheCachedFileIsFetchedAgain) {
+    FakeCurl curl;
+    TempDir cache;
+    const std::string url = "https://cdn.example/again.png";
+    const std::string path = image_cache_path_in(cache.path(), url);
+    cache.write(fs::path(path).filename().string(), std::string(500, 'o'));
+    curl.respond(url, std::string(700, 'n'));
+    EXPECT_EQ(fetch_logged(url, cache.path()).path, path);
+    EXPECT_EQ(curl.calls().size(), 0u);
+    const Fetch again = fetch_image_logged_again(url, cache.path());
+    EXPECT_EQ(again.path, path);
+    EXPECT_EQ(curl.calls().size(), 1u);
+    EXPECT_EQ(read_file(path), std::string(700, 'n'));
+}
+
+// Whatever curl was told, a body over 2,500,000 bytes is no picture: nothing of it is kept.
+TEST(FetchImage, BodiesOverTheLimitAreNotKept) {
+    FakeCurl curl;
+    TempDir cache;
+    curl.respond("https://cdn.example/at-limit.png", std::string(2'500'000, 'a'));
+    curl.respond("https://cdn.example/over-limit.png", std::string(2'500'001, 'a'));
+    EXPECT_TRUE(fetch_logged("https://cdn.example/at-limit.png", cache.path()).path.has_value());
+    EXPECT_EQ(fetch_logged("https://cdn.example/over-limit.png", cache.path()).path, std::nullopt);
+    EXPECT_EQ(folder_entries(cache.path()).size(), 1u);
+}
+
 TEST(FetchImage, MissingCurlOrUnwritableFolderIsANone) {
     FakeCurl curl;
     TempDir cache;
@@ -243,6 +274,34 @@ TEST(FetchImageEndToEnd, RealCurlKeepsPicturesAndNotErrorPages) {
     EXPECT_EQ(read_file(*fetched), picture);
     EXPECT_EQ(missing, std::nullopt);  // the server's 404 page is not cached as the picture
     EXPECT_EQ(folder_entries(cache.path()), std::vector<std::string>{fs::path(*fetched).filename().string()});
+}
+
+// curl 7.88 refuses a body over --max-filesize only when the answer declares its length: one
+// without a Content-Length is stopped while it arrives, and nothing of it stays in the folder.
+TEST(FetchImageEndToEnd, RealCurlStopsAtTheLimitWithOrWithoutALength) {
+    TempDir site;
+    site.write("big.png", std::string(30'000'000, '\x89'));
+    site.write("limit.png", std::string(2'500'000, '\x89'));
+    LocalHttpServer server(site.path(), /*download_paths=*/true);
+    ASSERT_TRUE(server.running());
+    TempDir cache;
+    struct Case {
+        const char* path;
+        bool kept;
+    };
+    for (const Case& c : {Case{"/nolength/big.png", false}, Case{"/big.png", false},
+                          Case{"/nolength/limit.png", true}}) {
+        SCOPED_TRACE(c.path);
+        const auto start = std::chrono::steady_clock::now();
+        const Fetch f = fetch_logged(server.url(c.path), cache.path());
+        EXPECT_EQ(f.path.has_value(), c.kept);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        for (const auto& e : fs::directory_iterator(cache.path())) {
+            EXPECT_LE(fs::file_size(e.path()), 2'500'000u) << e.path();
+            if (!c.kept) ADD_FAILURE() << "left behind: " << e.path();
+        }
+        if (f.path) fs::remove(*f.path);
+    }
 }
 
 }  // namespace
