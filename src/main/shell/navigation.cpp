@@ -1,6 +1,7 @@
 #include "main/shell/navigation.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "main/shell/spawn.h"
@@ -27,8 +28,9 @@ ThreadSlots page_load_slots{MAX_PAGE_LOADS};
 // Starts the load of `pending` on a free load thread; false when all are busy.
 bool try_start(PendingFetch& pending) {
     auto [sender, receiver] = make_channel<Page>();
-    const bool started = spawn_in_slot(page_load_slots, [address = pending.url, sender = std::move(sender)]() mutable {
-        page_fetch_worker(std::move(address), std::move(sender));
+    const bool started = spawn_in_slot(page_load_slots, [address = pending.url, sender = std::move(sender),
+                                                         stop = pending.stop.flag()]() mutable {
+        page_fetch_worker(std::move(address), std::move(sender), std::move(stop));
     });
     if (started) {
         pending.receiver = std::move(receiver);
@@ -41,7 +43,7 @@ bool try_start(PendingFetch& pending) {
 void start_load(std::string_view address, AppState& app, std::optional<PendingFetch>& pending) {
     app.loading = true;
     pending.reset();
-    pending = PendingFetch{std::string(address), Receiver<Page>(), true};
+    pending = PendingFetch{std::string(address), Receiver<Page>(), true, StopOnDrop(make_stop_flag())};
     try_start(*pending);
 }
 
@@ -109,4 +111,14 @@ void go_back(AppState& app, std::optional<PendingFetch>& pending) {
     navigate_to(previous, app, pending, false);
 }
 
-void page_fetch_worker(std::string address, Sender<Page> sender) { sender.send(fetch_page(address)); }
+void page_fetch_worker(std::string address, Sender<Page> sender, StopFlag stop) {
+    // One answer is read into a page at a time: reading a large one takes several times its
+    // size, and loads replaced while they read would otherwise add theirs up. A load called off
+    // while it waits for its turn never starts.
+    static std::mutex reading;
+    const std::lock_guard<std::mutex> turn(reading);
+    if (*stop) return;
+    const StopScope scope(stop);
+    Page page = fetch_page(address);
+    if (!work_stopped()) sender.send(std::move(page));
+}

@@ -30,8 +30,9 @@ void cancel_load(AppState& app, std::optional<PendingFetch>& pending);
 // when it holds a copy), else shows the home screen.
 void go_back(AppState& app, std::optional<PendingFetch>& pending);
 
-// Thread body of one page load: fetches the page and sends it; a cancelled load's page is dropped.
-void page_fetch_worker(std::string address, Sender<Page> sender);
+// Thread body of one page load: fetches the page and sends it. Once `stop` is raised (the load
+// was replaced or left) its curl is stopped and nothing is read or sent.
+void page_fetch_worker(std::string address, Sender<Page> sender, StopFlag stop);
 
 // Makes `page` (requested under `key`) the shown page on the page screen.
 void show_page(AppState& app, Page page, std::string key);
