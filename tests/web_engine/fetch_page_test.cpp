@@ -11,6 +11,7 @@
 #include "web_engine/clone_page.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/error_page.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -241,6 +242,87 @@ TEST(FetchPage, NoPageHoldsMoreThanTheBlockBound) {
     EXPECT_LE(page.blocks.size(), MAX_PAGE_BLOCKS);
     EXPECT_EQ(page.blocks[2].text, "1. Story 1");  // the first entries are the ones kept
     EXPECT_EQ(page.blocks[2].link, "https://example.com/1");
+}
+
+// The longest text any block of an error page holds: a few lines, whatever the address.
+std::size_t longest_text(const Page& page) {
+    std::size_t longest = page.title.size();
+    for (const Block& block : page.blocks) longest = std::max(longest, block.text.size());
+    return longest;
+}
+
+// An address past the bound is not fetched: its error page and its log line show it cut to a
+// few lines. One within the bound is fetched as it is.
+TEST(FetchPage, OverlongAddressIsNotFetchedAndShownShort) {
+    const std::string base = "https://tin.vn/";
+    const struct {
+        std::string url;
+        bool fetched;
+    } cases[] = {
+        {base + std::string(MAX_ADDRESS_BYTES - base.size(), 'a'), true},
+        {base + std::string(MAX_ADDRESS_BYTES - base.size() + 1, 'a'), false},
+        {base + std::string(16u << 20, 'a') + ".html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.size());
+        FakeCurl curl;
+        testing::internal::CaptureStderr();
+        const Page page = fetch_page(c.url);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(curl.calls().size(), c.fetched ? 1u : 0u);
+        ASSERT_TRUE(page.is_error);
+        if (c.fetched) continue;
+        EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...\n");
+        EXPECT_EQ(page.title, c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...");
+        EXPECT_LT(longest_text(page), 600u);
+        EXPECT_LE(page.blocks[4].link->size(), 7 + SHOWN_ADDRESS_BYTES + 3);
+    }
+}
+
+// A page keeps a link whose address is 16 MB as a link with the text the page gave it, its
+// address cut but still too long to be fetched; a 16 MB title or paragraph is cut to its bound.
+TEST(FetchPage, PagesKeepTheirTextsWithinBounds) {
+    const std::string huge(15u << 20, 'a');  // the whole answer within what curl may deliver
+    const std::string para = "<p>Đoạn văn đầu tiên của bài báo, đủ dài để được đọc như một đoạn văn thật.</p>";
+    FakeCurl curl;
+    curl.respond("https://tin.vn/link", "<html><body><article>" + para + para + para + "<a href=\"/" + huge +
+                                            ".zip\">Tải bản đầy đủ của bài báo</a></article></body></html>");
+    curl.respond("https://tin.vn/title", "<html><head><title>" + huge + "</title></head><body><article>" + para +
+                                             para + para + "</article></body></html>");
+    curl.respond("https://tin.vn/text", "<html><body><article><p>" + std::string(16u << 19, 'w') + " " +
+                                            std::string(16u << 19, 'w') + "</p></article></body></html>");
+    const Page link = fetch_page("https://tin.vn/link");
+    const auto found = std::find_if(link.blocks.begin(), link.blocks.end(), [](const Block& b) { return b.link.has_value(); });
+    ASSERT_NE(found, link.blocks.end());
+    EXPECT_EQ(found->kind, BlockKind::Link);
+    EXPECT_EQ(found->text, "Tải bản đầy đủ của bài báo");
+    EXPECT_EQ(found->link, "/" + huge.substr(0, MAX_ADDRESS_BYTES));
+    EXPECT_TRUE(is_overlong_address(*found->link));
+
+    const Page title = fetch_page("https://tin.vn/title");
+    EXPECT_EQ(title.title, huge.substr(0, MAX_TITLE_BYTES) + "...");
+    ASSERT_FALSE(title.blocks.empty());
+    EXPECT_EQ(title.blocks[0].text, title.title);
+
+    const Page text = fetch_page("https://tin.vn/text");
+    std::size_t total = 0;
+    for (const Block& block : text.blocks) total += block.text.size();
+    EXPECT_GT(total, MAX_PAGE_TEXT_BYTES - 100);
+    EXPECT_LE(total, MAX_PAGE_TEXT_BYTES + 3);
+    EXPECT_TRUE(text.blocks.back().text.ends_with("..."));
+}
+
+// A long address (not too long to fetch) is shown cut to a few lines; the search offered for
+// it still looks for the whole address.
+TEST(ErrorPage, LongAddressIsShownShort) {
+    const std::string url = "https://tin.vn/" + std::string(2000, 'x');
+    const std::string shown = url.substr(0, SHOWN_ADDRESS_BYTES) + "...";
+    const Page page = error_page(url);
+    EXPECT_EQ(page.title, shown);
+    EXPECT_EQ(page.blocks[1].text, "Thông báo kết nối • " + shown);
+    EXPECT_NE(page.blocks[2].text.find("'" + shown + "'"), std::string::npos);
+    EXPECT_EQ(page.blocks[4].text, "Tìm kiếm thông tin '" + shown + "' trên Google Việt Nam");
+    EXPECT_EQ(page.blocks[4].link, "search:" + url);
 }
 
 TEST(ErrorPage, EightBlocksAroundTheAddress) {

@@ -7,6 +7,7 @@
 #include "main/shell/spawn.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/download_preparation.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ void show_page(AppState& app, Page page, std::string key) {
     app.loading = false;
 }
 
-void navigate_to(std::string_view address, AppState& app, std::optional<PendingFetch>& pending, bool reload) {
+void navigate_to(std::string_view requested, AppState& app, std::optional<PendingFetch>& pending, bool reload) {
+    // An address too long to be fetched is kept only as far as it shows that: the history, the
+    // cache, the load and the download dialog never hold a copy of a 16 MB one.
+    const std::string_view address = bounded_address(requested);
     if (is_downloadable_url(address)) {
         std::fprintf(stderr, "[Native] Intercepted downloadable file URL: %.*s\n", static_cast<int>(address.size()),
                      address.data());

@@ -12,6 +12,7 @@
 #include "web_engine/service_fixtures.h"
 #include "web_engine/sources/download_preparation.h"
 #include "web_engine/sources/duckduckgo_page.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -352,6 +353,28 @@ TEST(Navigation, ReplacedLoadsStopAndTheNewestArrives) {
     const auto calls = curl.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().back(), newest);
+}
+
+// A link whose address is 16 MB, a download-looking one too: nothing keeps more than the bound
+// of it, no download dialog opens, and its error page comes without any request.
+TEST(Navigation, OverlongAddressShowsItsErrorPageWithoutARequest) {
+    for (const std::string ending : {".html", ".zip"}) {
+        SCOPED_TRACE(ending);
+        FakeCurl curl;
+        ShellRig rig;
+        const std::string address = "https://tin.vn/" + std::string(16u << 20, 'a') + ending;
+        testing::internal::CaptureStderr();
+        navigate_to(address, rig.app, rig.shell.pending);
+        ASSERT_TRUE(rig.finish_load());
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(rig.app.download_request);
+        ASSERT_TRUE(rig.app.page);
+        EXPECT_TRUE(rig.app.page->is_error);
+        ASSERT_EQ(rig.app.history.size(), 1u);
+        EXPECT_EQ(rig.app.history[0], address.substr(0, MAX_ADDRESS_BYTES + 1));
+        EXPECT_EQ(rig.app.page_key, rig.app.history[0]);
+        EXPECT_TRUE(curl.calls().empty());
+    }
 }
 
 // A load that ends on the error page shows it without caching it: the address, opened again by

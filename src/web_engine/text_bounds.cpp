@@ -1,0 +1,35 @@
+#include "web_engine/text_bounds.h"
+
+#include "web_engine/text/utf8.h"
+
+std::string shortened_text(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    std::string out(text.substr(0, floor_char_boundary(text, max_bytes)));
+    out += "...";
+    return out;
+}
+
+namespace {
+
+void bound_title(std::string& title) {
+    if (title.size() > MAX_TITLE_BYTES) title = shortened_text(title, MAX_TITLE_BYTES);
+}
+
+}  // namespace
+
+void bound_page_texts(Page& page) {
+    bound_title(page.title);
+    std::size_t room = MAX_PAGE_TEXT_BYTES;
+    for (std::size_t i = 0; i < page.blocks.size(); ++i) {
+        Block& block = page.blocks[i];
+        if (block.kind == BlockKind::Title) bound_title(block.text);
+        // Kept as a link, too long to be fetched, whatever else a copy of the page does with it.
+        if (block.link && is_overlong_address(*block.link)) block.link = std::string(bounded_address(*block.link));
+        if (block.text.size() > room) {
+            block.text = shortened_text(block.text, room);
+            page.blocks.resize(i + 1);
+            return;
+        }
+        room -= block.text.size();
+    }
+}
