@@ -650,3 +650,99 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages of 16 MB in the shapes that cost the most to read. Each starts with the same links to
+// all of them, then a link to a page of its own ("seen-N"), so that from any of them the same
+// buttons open the same page, and the last link tells which page is shown.
+constexpr std::size_t BIG_PAGE_BYTES = 16u << 20;
+constexpr int BIG_PAGES = 6;
+
+std::string big_address(int n) { return "https://tintuc.vn/big-" + std::to_string(n) + ".html"; }
+std::string seen_address(int n) { return "https://tintuc.vn/seen-" + std::to_string(n) + ".html"; }
+
+std::string big_links() {
+    std::string links;
+    for (int n = 1; n <= BIG_PAGES; ++n) {
+        links += "<div><a href=\"/big-" + std::to_string(n) + ".html\">Bài lớn số " + std::to_string(n) + "</a></div>";
+    }
+    return links;
+}
+
+std::string big_page(int n) {
+    const std::string paragraph = "<p>Bài báo số " + std::to_string(n) + ", đoạn văn đủ dài để được đọc như một đoạn văn thật.</p>";
+    const std::string links = big_links() + "<div><a href=\"/seen-" + std::to_string(n) + ".html\">Đọc tiếp bài số " +
+                              std::to_string(n) + "</a></div>";
+    const std::size_t rest = BIG_PAGE_BYTES - 4096;
+    switch (n % 3) {
+        case 0: {  // one paragraph of 16 MB of words
+            std::string words;
+            words.reserve(rest);
+            while (words.size() + 5 < rest) words += "chữ ";
+            return "<html><body><article>" + links + paragraph + "<p>" + words + "</p></article></body></html>";
+        }
+        case 1:  // a 16 MB title
+            return "<html><head><title>" + std::string(rest, 'T') + "</title></head><body><article>" + links +
+                   paragraph + paragraph + paragraph + "</article></body></html>";
+        default:  // a 16 MB number in the page's JSON
+            return "<html><head><script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"wordCount\":" +
+                   std::string(rest, '7') + "}</script></head><body><article>" + links + paragraph + paragraph +
+                   paragraph + "</article></body></html>";
+    }
+}
+
+void write_big_pages(const TempDir& site) {
+    for (int n = 1; n <= BIG_PAGES; ++n) {
+        site.write("site/tintuc.vn/big-" + std::to_string(n) + ".html", big_page(n));
+        site.write("site/tintuc.vn/seen-" + std::to_string(n) + ".html", story_page());
+    }
+    site.write("site/tintuc.vn/index.html",
+               "<html><head><title>Tin lớn</title></head><body><article><h1>Tin lớn</h1>" + big_links() +
+                   "</article></body></html>");
+}
+
+// Opens the `link`th link (from 0) of whatever page is shown, in D-pad mode; waits `gap_ms`.
+void open_link(const Device& device, int link, int gap_ms) {
+    for (int i = 0; i < BIG_PAGES; ++i) device.press(KEY_LEFT, 2);
+    for (int i = 0; i < link; ++i) device.press(KEY_RIGHT, 2);
+    device.press(KEY_A, gap_ms);
+}
+
+// Bursts of presses over links to 16 MB pages, a new page asked for before the last has come
+// (while it downloads, while it is read, just after it is shown, or from the page cache): the
+// program stays within 128 MB and shows the page asked for last, which its own link proves.
+TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
+    InteractiveRun app(NetworkConditions{}, {"--url", "https://tintuc.vn/index.html"}, write_big_pages);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.ready()) << app.err();
+    const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
+    app.device.press(KEY_SELECT);  // D-pad mode: A opens the selected link
+    const struct {
+        int page;
+        int gap_ms;  // replaces the load while curl runs, while the page is read, after it is shown
+    } presses[] = {{1, 20}, {2, 60}, {3, 20}, {4, 250}, {5, 20}, {6, 600}, {3, 20}, {1, 40}, {2, 900},
+                   {5, 20}, {6, 150}, {4, 400}, {2, 20}, {3, 0}};
+    for (const auto& press : presses) open_link(app.device, press.page - 1, press.gap_ms);
+    const int last = std::end(presses)[-1].page;
+    ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+    open_link(app.device, BIG_PAGES, 0);
+    EXPECT_NE(wait_for_log(app.dir.file("requests.log"), seen_address(last) + "\n"), std::string::npos) << app.err();
+    for (int n = 1; n <= BIG_PAGES; ++n) {
+        if (n != last) {
+            EXPECT_EQ(app.requests(seen_address(n)), 0u) << n;
+        }
+    }
+    long peak_kb = 0;
+    EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LE(peak_kb, 128 * 1024);
+    std::size_t asked = 0;
+    for (int n = 1; n <= BIG_PAGES; ++n) asked += app.requests(big_address(n));
+    std::printf("%zu presses over links to 16 MB pages: peak %ld KB, %zu answers asked for, %.1f s\n",
+                std::size(presses), peak_kb, asked, seconds);
+}
+
+}  // namespace
