@@ -1,5 +1,6 @@
 #include "web_engine/text_bounds.h"
 
+#include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
 std::string shortened_text(std::string_view text, std::size_t max_bytes) {
@@ -7,6 +8,12 @@ std::string shortened_text(std::string_view text, std::size_t max_bytes) {
     std::string out(text.substr(0, floor_char_boundary(text, max_bytes)));
     out += "...";
     return out;
+}
+
+std::string bounded_link(std::string_view href, std::string_view page_url) {
+    std::string resolved = resolve_url(bounded_address(href), page_url);
+    if (is_overlong_address(href) && !is_overlong_address(resolved)) resolved = bounded_address(href);
+    return resolved;
 }
 
 namespace {

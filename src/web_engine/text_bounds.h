@@ -35,5 +35,10 @@ std::string shortened_text(std::string_view text, std::size_t max_bytes);
 // An address as the program shows it in a text.
 inline std::string shown_address(std::string_view address) { return shortened_text(address, SHOWN_ADDRESS_BYTES); }
 
+// A link's address resolved against the page's. One too long to be fetched is resolved from its
+// start alone; should that come out short (dot segments), it is kept as written, cut, so that
+// it stays too long.
+std::string bounded_link(std::string_view href, std::string_view page_url);
+
 // Cuts the page's title, its title blocks, its link addresses and its text to their bounds.
 void bound_page_texts(Page& page);

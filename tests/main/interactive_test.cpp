@@ -23,6 +23,7 @@
 #include "support/http_server.h"
 #include "support/input_record_bytes.h"
 #include "long_article_site.h"
+#include "web_engine/text_bounds.h"
 
 extern char** environ;
 
@@ -743,6 +744,38 @@ TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
     for (int n = 1; n <= BIG_PAGES; ++n) asked += app.requests(big_address(n));
     std::printf("%zu presses over links to 16 MB pages: peak %ld KB, %zu answers asked for, %.1f s\n",
                 std::size(presses), peak_kb, asked, seconds);
+}
+
+// Links whose addresses are 15 MB, one of them to a ".zip" file: each stays a link, pressing it
+// shows the error page with the address cut short (its search link proves it) and no download
+// dialog, and the program stays within 128 MB.
+TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
+    const std::string path(15u << 20, 'a');
+    for (const std::string ending : {"", ".zip"}) {
+        SCOPED_TRACE(ending);
+        InteractiveRun app(NetworkConditions{}, {"--url", "https://tintuc.vn/links.html"}, [&](const TempDir& site) {
+            site.write("site/tintuc.vn/links.html", "<html><body><article><p>Một bài báo có một liên kết rất dài.</p>"
+                                                    "<div><a href=\"/" + path + ending +
+                                                        "\">Liên kết dài</a></div></article></body></html>");
+        });
+        ASSERT_TRUE(app.ready()) << app.err();
+        const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
+        app.device.press(KEY_SELECT);  // D-pad mode
+        open_link(app.device, 0, 0);
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        app.device.press(KEY_A);  // the error page's first link: a search for the address
+        const std::string search =
+            "[WebEngine] Fetching: search:https://tintuc.vn/" + path.substr(0, SHOWN_ADDRESS_BYTES - 25) + "...\n";
+        EXPECT_NE(wait_for_log(app.run.err_path, search), std::string::npos);
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        long peak_kb = 0;
+        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0);
+        EXPECT_EQ(app.err().find("Intercepted downloadable"), std::string::npos);
+        EXPECT_LE(peak_kb, 128 * 1024);
+        std::printf("a link with a 15 MB address%s pressed: peak %ld KB\n", ending.c_str(), peak_kb);
+    }
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST(FetchPage, PagesKeepTheirTextsWithinBounds) {
     ASSERT_NE(found, link.blocks.end());
     EXPECT_EQ(found->kind, BlockKind::Link);
     EXPECT_EQ(found->text, "Tải bản đầy đủ của bài báo");
-    EXPECT_EQ(found->link, "/" + huge.substr(0, MAX_ADDRESS_BYTES));
+    EXPECT_EQ(found->link, ("https://tin.vn/" + huge).substr(0, MAX_ADDRESS_BYTES + 1));
     EXPECT_TRUE(is_overlong_address(*found->link));
 
     const Page title = fetch_page("https://tin.vn/title");

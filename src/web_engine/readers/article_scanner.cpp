@@ -157,9 +157,7 @@ void Scanner::link_start() {
     fold_tag();
     const auto href = attribute("href=");
     if (!href || !is_followable_href(*href)) return;
-    // Too long to be fetched whatever it resolves to: kept as it is, cut, so it stays so.
-    std::string resolved =
-        is_overlong_address(*href) ? std::string(bounded_address(*href)) : resolve_url(*href, context.page_url);
+    std::string resolved = bounded_link(*href, context.page_url);
     // Links inside running text stay part of that text.
     if (!any_flag()) current_link = std::move(resolved);
 }
