@@ -9,13 +9,15 @@
 
 // Opens an address: a downloadable file opens the download dialog; the address already loading
 // changes nothing; a cached page is shown at once; anything else starts a background load while
-// the current screen stays up. The page being left is cached under the address it was requested
-// under, unless `reload` (the caller has just dropped its cache entry).
+// the current screen stays up, and calls off the load it replaces. The page being left is cached
+// under the address it was requested under, unless `reload` (the caller has just dropped its
+// cache entry). An address too long to be fetched is kept only up to just past that bound.
 void navigate_to(std::string_view address, AppState& app, std::optional<PendingFetch>& pending,
                  bool reload = false);
 
-// Page-load threads alive at once. Loads replaced before they end keep their thread until
-// curl gives up, so without a bound quick presses would pile up threads and curl runs.
+// Page-load threads alive at once. A replaced load keeps its thread until its curl is stopped,
+// or until it has finished reading the answer it was reading, so without a bound quick presses
+// could still pile up threads.
 inline constexpr std::size_t MAX_PAGE_LOADS = 4;
 
 // Starts the pending load if it waits for a load thread and one is free now; true when it did.
