@@ -99,7 +99,7 @@ TEST(RunCapture, StoppedWorkEndsTheChildAndDropsTheAnswer) {
         {"sending", {"sh", "-c", "while :; do echo line; sleep 0.01; done"}, 100},
         {"called off before", {"sh", "-c", "echo answer"}, 0},
     };
-    ASSERT_EQ(own_children(), 0u);
+    const std::size_t children_before = own_children();  // what other tests may have left running
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const StopFlag flag = make_stop_flag();
@@ -119,7 +119,7 @@ TEST(RunCapture, StoppedWorkEndsTheChildAndDropsTheAnswer) {
         EXPECT_FALSE(run);
         EXPECT_EQ(run.error, STOPPED_TEXT);
         EXPECT_LT(took, std::chrono::seconds(2));
-        EXPECT_EQ(own_children(), 0u);
+        EXPECT_EQ(own_children(), children_before);
         EXPECT_FALSE(work_stopped());  // outside its scope the flag says nothing
     }
 }
