@@ -14,8 +14,8 @@ inline constexpr std::size_t MAX_ADDRESS_BYTES = 16 * 1024;
 // The text of a page's blocks together, more than the longest real article holds; what lies
 // past it is left out. It bounds what a page costs to show and to keep in the page cache.
 inline constexpr std::size_t MAX_PAGE_TEXT_BYTES = std::size_t{4} << 20;
-// Titles are cut to this, ending in "...".
-inline constexpr std::size_t MAX_TITLE_BYTES = 1024;
+// Titles are cut to this, ending in "...": a few lines, twice the longest real ones.
+inline constexpr std::size_t MAX_TITLE_BYTES = 512;
 // Where an address is shown as text (the error page), past this it is cut, ending in "...":
 // a few lines at the most.
 inline constexpr std::size_t SHOWN_ADDRESS_BYTES = 300;
