@@ -658,7 +658,7 @@ namespace {
 // all of them, then a link to a page of its own ("seen-N"), so that from any of them the same
 // buttons open the same page, and the last link tells which page is shown.
 constexpr std::size_t BIG_PAGE_BYTES = 16u << 20;
-constexpr int BIG_PAGES = 6;
+constexpr int BIG_PAGES = 9;
 
 std::string big_address(int n) { return "https://tintuc.vn/big-" + std::to_string(n) + ".html"; }
 std::string seen_address(int n) { return "https://tintuc.vn/seen-" + std::to_string(n) + ".html"; }
@@ -676,7 +676,8 @@ std::string big_page(int n) {
     const std::string links = big_links() + "<div><a href=\"/seen-" + std::to_string(n) + ".html\">Đọc tiếp bài số " +
                               std::to_string(n) + "</a></div>";
     const std::size_t rest = BIG_PAGE_BYTES - 4096;
-    switch (n % 3) {
+    // Mostly the shape that costs the most to keep; the page cache fills with those.
+    switch (n == 4 || n == 8 ? 1 : n == 2 || n == 5 ? 2 : 0) {
         case 0: {  // one paragraph of 16 MB of words
             std::string words;
             words.reserve(rest);
@@ -710,9 +711,10 @@ void open_link(const Device& device, int link, int gap_ms) {
     device.press(KEY_A, gap_ms);
 }
 
-// Bursts of presses over links to 16 MB pages, a new page asked for before the last has come
-// (while it downloads, while it is read, just after it is shown, or from the page cache): the
-// program stays within 128 MB and shows the page asked for last, which its own link proves.
+// Presses over links to 16 MB pages: first each page in turn, which fills the page cache with
+// big pages, then a burst, a new page asked for before the last has come (while it downloads,
+// while it is read, just after it is shown, or from the cache): the program stays within
+// 128 MB and shows the page asked for last, which its own link proves.
 TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
@@ -724,8 +726,11 @@ TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
     const struct {
         int page;
         int gap_ms;  // replaces the load while curl runs, while the page is read, after it is shown
-    } presses[] = {{1, 20}, {2, 60}, {3, 20}, {4, 250}, {5, 20}, {6, 600}, {3, 20}, {1, 40}, {2, 900},
-                   {5, 20}, {6, 150}, {4, 400}, {2, 20}, {3, 0}};
+    } presses[] = {// each page comes and goes into the cache, the big ones filling it
+                   {1, 800}, {2, 800}, {3, 800}, {4, 800}, {5, 800}, {6, 800}, {7, 800}, {8, 800}, {9, 800},
+                   // then a burst
+                   {3, 20}, {1, 60}, {5, 20}, {7, 250}, {2, 20}, {9, 600}, {4, 20}, {8, 40}, {6, 150}, {2, 20},
+                   {3, 0}};
     for (const auto& press : presses) open_link(app.device, press.page - 1, press.gap_ms);
     const int last = std::end(presses)[-1].page;
     ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
