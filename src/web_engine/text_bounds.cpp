@@ -22,21 +22,29 @@ void bound_title(std::string& title) {
     if (title.size() > MAX_TITLE_BYTES) title = shortened_text(title, MAX_TITLE_BYTES);
 }
 
+// The bytes of a block's addresses.
+std::size_t address_bytes(const Block& block) {
+    return (block.link ? block.link->size() : 0) + (block.image_url ? block.image_url->size() : 0);
+}
+
 }  // namespace
 
 void bound_page_texts(Page& page) {
     bound_title(page.title);
+    // Addresses count too: thousands of links each near the address bound would cost as much.
     std::size_t room = MAX_PAGE_TEXT_BYTES;
     for (std::size_t i = 0; i < page.blocks.size(); ++i) {
         Block& block = page.blocks[i];
         if (block.kind == BlockKind::Title) bound_title(block.text);
         // Kept as a link, too long to be fetched, whatever else a copy of the page does with it.
         if (block.link && is_overlong_address(*block.link)) block.link = std::string(bounded_address(*block.link));
-        if (block.text.size() > room) {
-            block.text = shortened_text(block.text, room);
-            page.blocks.resize(i + 1);
+        const std::size_t addresses = address_bytes(block);
+        if (block.text.size() + addresses > room) {
+            // The last block kept is cut to what is left, or left out when its addresses are more.
+            if (addresses < room) block.text = shortened_text(block.text, room - addresses);
+            page.blocks.resize(addresses < room ? i + 1 : i);
             return;
         }
-        room -= block.text.size();
+        room -= block.text.size() + addresses;
     }
 }

@@ -11,8 +11,8 @@
 
 // An address longer than this is never fetched.
 inline constexpr std::size_t MAX_ADDRESS_BYTES = 16 * 1024;
-// The text of a page's blocks together, more than the longest real article holds; what lies
-// past it is left out. It bounds what a page costs to show and to keep in the page cache.
+// The text and addresses of a page's blocks together, more than the longest real article holds;
+// what lies past it is left out. It bounds what a page costs to show and to keep in the cache.
 inline constexpr std::size_t MAX_PAGE_TEXT_BYTES = std::size_t{4} << 20;
 // Titles are cut to this, ending in "...": a few lines, twice the longest real ones.
 inline constexpr std::size_t MAX_TITLE_BYTES = 512;

@@ -310,6 +310,19 @@ TEST(FetchPage, PagesKeepTheirTextsWithinBounds) {
     EXPECT_GT(total, MAX_PAGE_TEXT_BYTES - 100);
     EXPECT_LE(total, MAX_PAGE_TEXT_BYTES + 3);
     EXPECT_TRUE(text.blocks.back().text.ends_with("..."));
+
+    // Nine hundred links, each just within the address bound, in a front page answer.
+    std::string hits;
+    for (int i = 0; i < 900; ++i) {
+        hits += std::string(i > 0 ? "," : "") + R"({"title":"Story","url":"https://example.com/)" +
+                std::string(16000, 'a') + R"(","points":3,"num_comments":1,"objectID":")" + std::to_string(i) + R"("})";
+    }
+    curl.respond_containing("hn.algolia.com", R"({"hits":[)" + hits + "]}");
+    const Page links = fetch_page("https://news.ycombinator.com/");
+    std::size_t held = 0;
+    for (const Block& block : links.blocks) held += block.text.size() + (block.link ? block.link->size() : 0);
+    EXPECT_GT(links.blocks.size(), 200u);
+    EXPECT_LE(held, MAX_PAGE_TEXT_BYTES + 3);
 }
 
 // A long address (not too long to fetch) is shown cut to a few lines; the search offered for
