@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view answer(reinterpret_cast<const char*>(data), size);
 
     // Inputs this small stay under the value limit, so the bounded reading gives the library's own
-    // tree; it accepts more only where a number beyond the double range stood.
+    // tree, but for numbers longer than any real value, which it reads as 0; it accepts more only
+    // where a number beyond the double range stood.
     const auto bounded = parse_json_bounded(answer);
     const nlohmann::json plain = nlohmann::json::parse(answer, nullptr, false);
-    if (!plain.is_discarded()) require(bounded && *bounded == plain);
+    if (!plain.is_discarded()) require(bounded && (*bounded == plain || !oversized_numbers(answer).empty()));
     if (bounded && plain.is_discarded()) require(!overflowing_numbers(answer).empty());
 
     const auto suggestions = read_suggestions(answer, "q");

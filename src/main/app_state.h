@@ -17,6 +17,7 @@
 #include "web_engine/sources/news_item.h"
 #include "web_engine/page.h"
 #include "web_engine/sources/update_info.h"
+#include "web_engine/work_stop.h"
 
 enum class Screen : std::uint8_t {
     Home = 0,
@@ -82,6 +83,8 @@ struct PendingFetch {
     Receiver<Page> receiver;
     // All load threads are busy: the load starts (with a fresh receiver) when one ends.
     bool waiting = false;
+    // Dropping the record calls its load off: its curl is stopped and nothing more is read.
+    StopOnDrop stop{};
 };
 
 // A fresh state holding the built-in tiles and headlines, every other field at its start value.

@@ -6,8 +6,10 @@
 
 #include "web_engine/page.h"
 
-// What the cached pages may hold together: a console has about 1 GB and a long page a few MB.
-inline constexpr std::size_t PAGE_CACHE_BYTES = std::size_t{64} << 20;
+// What the cached pages may hold together. The program stays within 128 MB with the cache full
+// while the page shown (up to about 15 MB) stays up and a 16 MB answer is read (about 45 MB),
+// beside the program itself and what the allocator keeps free for reuse (about 30 MB).
+inline constexpr std::size_t PAGE_CACHE_BYTES = std::size_t{32} << 20;
 
 // The memory a page holds: its texts and addresses, its blocks and its laid-out lines.
 std::size_t page_memory_bytes(const Page& page);

@@ -5,6 +5,7 @@
 #include "graphics/canvas.h"
 #include "main/app_state.h"
 #include "ui/hover.h"
+#include "ui/shorten_text.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ IndicatorLook downloads_indicator(const AppState& app) {
 
 namespace {
 
+constexpr std::int32_t ADDRESS_MARGIN = 8;  // as the engine pill's inset from the box's left edge
+
 void draw_url_box(Canvas& canvas, AppState& app, std::int32_t w) {
     Framebuffer& fb = canvas.framebuffer;
     const std::int32_t bw = url_box_width(w);
@@ -52,14 +55,18 @@ void draw_url_box(Canvas& canvas, AppState& app, std::int32_t w) {
     fill_rounded_rect(fb, 118, 17, ew + 12, 22, 4, Palette::BAR);
     draw_text(canvas, pill, 124, 21, Palette::ACCENT, 13.0f);
 
-    // The address shows only inside the box: a long one is cut at the box's inner edge rather
-    // than running on between and under the buttons.
+    // The address shows only inside the box, ending as far inside its right edge as the pill
+    // starts inside its left one: a long one is cut there and ends in "...", rather than run on
+    // between and under the buttons. The clip holds whatever a text does at a narrow width.
     const ClipScope clip(fb, 110 + 2, 10 + 2, bw - 4, 36 - 4);
+    const std::int32_t text_x = ew + 138;
     if (app.loading) {
-        draw_text(canvas, "Đang tải nội dung web...", ew + 138, 20,
-                  app.page ? Palette::TEXT : Palette::TEXT_DIM, 15.0f);
+        draw_text(canvas, "Đang tải nội dung web...", text_x, 20, app.page ? Palette::TEXT : Palette::TEXT_DIM,
+                  15.0f);
     } else if (app.page) {
-        draw_text(canvas, app.page->url, ew + 138, 20, Palette::TEXT, 15.0f);
+        std::string shown;
+        fit_text_into(shown, canvas, app.page->url, 15.0f, 110 + bw - ADDRESS_MARGIN - text_x);
+        draw_text(canvas, shown, text_x, 20, Palette::TEXT, 15.0f);
     } else {
         draw_text(canvas, "Tìm kiếm Google hoặc nhập URL... [X]", ew + 138, 20, Palette::TEXT_DIM, 15.0f);
     }

@@ -27,11 +27,13 @@ void shorten_chars_into(std::string& out, std::string_view text, std::size_t max
 }
 
 void fit_text_into(std::string& out, const Canvas& canvas, std::string_view text, float px, std::int32_t room) {
-    if (text_width(canvas, text, px) <= room) {
+    // Measured only as far as the room reaches: a text of megabytes costs what a line does.
+    const std::string_view fits = text_prefix_within(canvas, text, px, room);
+    if (fits.size() == text.size()) {
         out.assign(text);
         return;
     }
     const std::int32_t dots = text_width(canvas, "...", px);
-    out.assign(text_prefix_within(canvas, text, px, room - dots));
+    out.assign(text_prefix_within(canvas, fits, px, room - dots));
     out += "...";
 }

@@ -1,6 +1,7 @@
 #include "web_engine/curl_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,9 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "web_engine/work_stop.h"
+
 extern char** environ;
 
 namespace {
+
+// How soon a capture notices that its work was called off.
+constexpr int STOP_CHECK_MS = 20;
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     std::vector<char*> out;
@@ -95,7 +101,11 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
     run.output.reserve(MAX_CAPTURED_BYTES);
     char buf[65536];
     bool full = false;
-    while (!full) {
+    bool stopped = false;
+    while (!full && !(stopped = work_stopped())) {
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, STOP_CHECK_MS);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n > 0) {
             const std::size_t room = MAX_CAPTURED_BYTES - run.output.size();
@@ -105,11 +115,14 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
             break;
         }
     }
-    // Past the limit the child's answer is of no use: stop it rather than read on.
-    if (full) kill(*pid, SIGKILL);
+    // Past the limit, or once no one waits for it, the child's answer is of no use: stop it
+    // rather than read on.
+    if (full || stopped) kill(*pid, SIGKILL);
     close(fds[0]);
     run.cut_short = full;
     run.status = wait_for(*pid);
+    // An answer that came in full just as the work was called off is not read either.
+    if (stopped || work_stopped()) return Result<CapturedRun>::fail(STOPPED_TEXT);
     return Result<CapturedRun>::ok(std::move(run));
 }
 

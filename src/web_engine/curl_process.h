@@ -35,9 +35,13 @@ struct ChildProcess {
     pid_t pid = -1;
 };
 
+// The failure of a capture whose work was called off (see work_stop.h).
+inline constexpr const char* STOPPED_TEXT = "stopped";
+
 // Every child is started through the search path, without a shell, one argument per item.
 // argv[0] names the program. Failure to start carries the system error text.
-// stdin empty, stderr dropped; at most MAX_CAPTURED_BYTES are kept.
+// stdin empty, stderr dropped; at most MAX_CAPTURED_BYTES are kept. A capture whose work is
+// called off stops its child (killed and waited for), drops what it read and fails.
 Result<CapturedRun> run_capture(const std::vector<std::string>& argv);
 Result<int> run_status(const std::vector<std::string>& argv);           // inherits our streams
 Result<ChildProcess> run_spawn(const std::vector<std::string>& argv);   // returns at once

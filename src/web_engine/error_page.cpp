@@ -3,16 +3,18 @@
 #include <string>
 
 #include "web_engine/page_blocks.h"
+#include "web_engine/text_bounds.h"
 
 Page error_page(std::string_view url) {
-    const std::string u(url);
-    return error_page(url, "Không thể trích xuất nội dung văn bản từ '" + u +
+    return error_page(url, "Không thể trích xuất nội dung văn bản từ '" + shown_address(url) +
                                "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
                                "hoặc máy chủ từ chối kết nối.");
 }
 
+// A long address is shown shortened to a few lines; the search offered for it looks for the
+// address itself unless it is too long to be fetched at all.
 Page error_page(std::string_view url, std::string reason) {
-    const std::string u(url);
+    const std::string u = shown_address(url);
     Page page;
     page.title = u;
     page.url = "via://" + u;
@@ -22,7 +24,8 @@ Page error_page(std::string_view url, std::string reason) {
     page.blocks.push_back(text_block(BlockKind::Meta, "Thông báo kết nối • " + u));
     page.blocks.push_back(text_block(BlockKind::Paragraph, std::move(reason)));
     page.blocks.push_back(text_block(BlockKind::Heading, "Hướng dẫn thao tác"));
-    page.blocks.push_back(link_block("Tìm kiếm thông tin '" + u + "' trên Google Việt Nam", "search:" + u));
+    page.blocks.push_back(link_block("Tìm kiếm thông tin '" + u + "' trên Google Việt Nam",
+                                     "search:" + std::string(is_overlong_address(url) ? u : url)));
     page.blocks.push_back(text_block(BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."));
     page.blocks.push_back(
         text_block(BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."));

@@ -13,6 +13,7 @@
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/sources/yahoo_news_page.h"
+#include "web_engine/text_bounds.h"
 #include "web_engine/text/text_utils.h"
 
 namespace {
@@ -122,7 +123,7 @@ Page read_routed_page(const FetchRoute& chosen) {
         case FetchTarget::YahooNews: return yahoo_news_page();
         case FetchTarget::NewsStory: return news_story_page(chosen.argument);
         case FetchTarget::BadRedirect:
-            return error_page(chosen.argument, "Liên kết '" + chosen.argument +
+            return error_page(chosen.argument, "Liên kết '" + shown_address(chosen.argument) +
                                                    "' không chứa địa chỉ trang web hợp lệ để mở.");
         case FetchTarget::WebPage: break;
     }
@@ -132,10 +133,12 @@ Page read_routed_page(const FetchRoute& chosen) {
 }  // namespace
 
 Page fetch_page(std::string_view url) {
-    const std::string line = "[WebEngine] Fetching: " + std::string(url) + "\n";
+    const std::string line = "[WebEngine] Fetching: " + shown_address(url) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+    if (is_overlong_address(url)) return error_page(url);
     Page page = read_routed_page(fetch_route(url));
-    // Every reader has its own, smaller limit; this one holds whatever a reader lets through.
+    // Every reader has its own, smaller limits; these hold whatever a reader lets through.
     if (page.blocks.size() > MAX_PAGE_BLOCKS) page.blocks.resize(MAX_PAGE_BLOCKS);
+    bound_page_texts(page);
     return page;
 }

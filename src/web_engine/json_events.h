@@ -38,12 +38,18 @@ private:
     Sax& inner_;
 };
 
-// Feeds a JSON text to a SAX reader. When the library stops at a number beyond the double
-// range, the text is read once more, into a fresh reader, with such numbers read as 0.
+// Feeds a JSON text to a SAX reader, with numbers longer than MAX_NUMBER_CHARS read as 0. When
+// the library stops at a number beyond the double range, the text is read once more, into a
+// fresh reader, with such numbers read as 0 as well.
 template <typename Sax>
 bool parse_json_events(std::string_view text, Sax& sax) {
     OverflowWatch<Sax> watch(sax);
-    if (nlohmann::json::sax_parse(text, &watch)) return true;
+    const std::vector<ByteSpan> oversized = oversized_numbers(text);
+    const bool read = oversized.empty()
+                          ? nlohmann::json::sax_parse(text, &watch)
+                          : nlohmann::json::sax_parse(PatchedChars(text, oversized, 0),
+                                                      PatchedChars(text, oversized, text.size()), &watch);
+    if (read) return true;
     if (!watch.overflowed) return false;
     const std::vector<ByteSpan> spans = overflowing_numbers(text);
     if (spans.empty()) return false;

@@ -6,17 +6,27 @@
 
 // Numbers beyond the double range ("1e400", a 400-digit integer) make the JSON library give up
 // on the whole text. Our readers take such a number as 0, so the text is read again with each of
-// them seen as "0" padded with spaces, which keeps every other byte where it was.
+// them seen as "0". (Not "0" padded with spaces: the library keeps the characters it skipped
+// since the last token, and a 16 MB number would become 16 MB of them.)
 
 struct ByteSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
 
-// The number tokens outside strings whose value is beyond the double range, in text order.
+// Number tokens longer than this are read as 0 too, before the library sees them: no real value
+// needs that many characters, and the library would keep a copy of the token (twice its size
+// while the copy grows) and quote it whole in its error text: a 16 MB number would cost 100 MB.
+inline constexpr std::size_t MAX_NUMBER_CHARS = 400;
+
+// The number tokens outside strings longer than MAX_NUMBER_CHARS, in text order.
+std::vector<ByteSpan> oversized_numbers(std::string_view text);
+
+// The number tokens outside strings whose value is beyond the double range or that are longer
+// than MAX_NUMBER_CHARS, in text order.
 std::vector<ByteSpan> overflowing_numbers(std::string_view text);
 
-// Walks a text as if each span held "0" followed by spaces.
+// Walks a text as if each span held just "0".
 class PatchedChars {
 public:
     using iterator_category = std::forward_iterator_tag;
@@ -31,15 +41,13 @@ public:
         while (next_ < spans.size() && spans[next_].end <= pos_) ++next_;
     }
 
-    char operator*() const {
-        if (next_ < spans_->size() && pos_ >= (*spans_)[next_].begin) {
-            return pos_ == (*spans_)[next_].begin ? '0' : ' ';
-        }
-        return text_[pos_];
-    }
+    char operator*() const { return in_span() ? '0' : text_[pos_]; }
     PatchedChars& operator++() {
-        ++pos_;
-        if (next_ < spans_->size() && pos_ >= (*spans_)[next_].end) ++next_;
+        if (in_span()) {
+            pos_ = (*spans_)[next_++].end;
+        } else {
+            ++pos_;
+        }
         return *this;
     }
     PatchedChars operator++(int) {
@@ -50,6 +58,9 @@ public:
     bool operator==(const PatchedChars& other) const { return pos_ == other.pos_; }
 
 private:
+    // At the start of the next span (a span is entered only at its start).
+    bool in_span() const { return next_ < spans_->size() && pos_ == (*spans_)[next_].begin; }
+
     std::string_view text_;
     const std::vector<ByteSpan>* spans_ = nullptr;
     std::size_t pos_ = 0;

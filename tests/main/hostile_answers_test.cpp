@@ -101,6 +101,29 @@ const Shape SHAPES[] = {
          write_large(site.file(file), R"("a":{},)", CAP,
                      R"(<html><head><script type="application/ld+json">{)", R"("b":1}</script></head></html>)");
      }},
+    // 15 MB of one thing, so that the whole answer, its end included, stays within the limit.
+    {"title.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "T", CAP - (1u << 20), "<html><head><title>",
+                     "</title></head><body><article><p>Một đoạn văn ngắn sau tiêu đề.</p></article></body></html>");
+     }},
+    {"json_ld_number.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "7", CAP - (1u << 20),
+                     R"(<html><head><script type="application/ld+json">{"@type":"NewsArticle","wordCount":)",
+                     R"(}</script></head><body><p>Bài báo.</p></body></html>)");
+     }},
+    {"page_data_number.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "1", CAP - (1u << 20),
+                     R"(<html><head><script id="__NEXT_DATA__" type="application/json">{"props":{"pageProps":{"n":-0.)",
+                     R"(e5}}}</script></head><body><p>Bài báo.</p></body></html>)");
+     }},
+    {"long_link.html",
+     [](const TempDir& site, const std::string& file) {
+         write_large(site.file(file), "a", CAP - (1u << 20), "<html><body><article><p>Một đoạn văn.</p><a href=\"/",
+                     ".zip\">Tải về</a></article></body></html>");
+     }},
     {"empty_gzip.html", [](const TempDir& site, const std::string& file) { site.write(file, gzip_repeated("", "", 0, "")); }},
     {"paragraph_gzip.html",
      [](const TempDir& site, const std::string& file) {

@@ -25,6 +25,7 @@
 #include "support/picture_shapes.h"
 #include "long_article_site.h"
 #include "main/workers/image_fetch_worker.h"
+#include "web_engine/text_bounds.h"
 
 extern char** environ;
 
@@ -732,6 +733,139 @@ TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
         }
         std::printf("%s: peak %ld KB, MENU to exit %.2f s\n", shape.name, peak_kb, exit_seconds);
         std::remove(cached.c_str());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of 16 MB in the shapes that cost the most to read. Each starts with the same links to
+// all of them, then a link to a page of its own ("seen-N"), so that from any of them the same
+// buttons open the same page, and the last link tells which page is shown.
+constexpr std::size_t BIG_PAGE_BYTES = 16u << 20;
+constexpr int BIG_PAGES = 9;
+
+std::string big_address(int n) { return "https://tintuc.vn/big-" + std::to_string(n) + ".html"; }
+std::string seen_address(int n) { return "https://tintuc.vn/seen-" + std::to_string(n) + ".html"; }
+
+std::string big_links() {
+    std::string links;
+    for (int n = 1; n <= BIG_PAGES; ++n) {
+        links += "<div><a href=\"/big-" + std::to_string(n) + ".html\">Bài lớn số " + std::to_string(n) + "</a></div>";
+    }
+    return links;
+}
+
+std::string big_page(int n) {
+    const std::string paragraph = "<p>Bài báo số " + std::to_string(n) + ", đoạn văn đủ dài để được đọc như một đoạn văn thật.</p>";
+    const std::string links = big_links() + "<div><a href=\"/seen-" + std::to_string(n) + ".html\">Đọc tiếp bài số " +
+                              std::to_string(n) + "</a></div>";
+    const std::size_t rest = BIG_PAGE_BYTES - 4096;
+    // Mostly the shape that costs the most to keep; the page cache fills with those.
+    switch (n == 4 || n == 8 ? 1 : n == 2 || n == 5 ? 2 : 0) {
+        case 0: {  // one paragraph of 16 MB of words
+            std::string words;
+            words.reserve(rest);
+            while (words.size() + 5 < rest) words += "chữ ";
+            return "<html><body><article>" + links + paragraph + "<p>" + words + "</p></article></body></html>";
+        }
+        case 1:  // a 16 MB title
+            return "<html><head><title>" + std::string(rest, 'T') + "</title></head><body><article>" + links +
+                   paragraph + paragraph + paragraph + "</article></body></html>";
+        default:  // a 16 MB number in the page's JSON
+            return "<html><head><script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"wordCount\":" +
+                   std::string(rest, '7') + "}</script></head><body><article>" + links + paragraph + paragraph +
+                   paragraph + "</article></body></html>";
+    }
+}
+
+void write_big_pages(const TempDir& site) {
+    for (int n = 1; n <= BIG_PAGES; ++n) {
+        site.write("site/tintuc.vn/big-" + std::to_string(n) + ".html", big_page(n));
+        site.write("site/tintuc.vn/seen-" + std::to_string(n) + ".html", story_page());
+    }
+    site.write("site/tintuc.vn/index.html",
+               "<html><head><title>Tin lớn</title></head><body><article><h1>Tin lớn</h1>" + big_links() +
+                   "</article></body></html>");
+}
+
+// Opens the `link`th link (from 0) of whatever page is shown, in D-pad mode; waits `gap_ms`.
+void open_link(const Device& device, int link, int gap_ms) {
+    for (int i = 0; i < BIG_PAGES; ++i) device.press(KEY_LEFT, 2);
+    for (int i = 0; i < link; ++i) device.press(KEY_RIGHT, 2);
+    device.press(KEY_A, gap_ms);
+}
+
+// Presses over links to 16 MB pages: first each page in turn, which fills the page cache with
+// big pages, then a burst, a new page asked for before the last has come (while it downloads,
+// while it is read, just after it is shown, or from the cache): the program stays within
+// 128 MB and shows the page asked for last, which its own link proves.
+TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
+    InteractiveRun app(NetworkConditions{}, {"--url", "https://tintuc.vn/index.html"}, write_big_pages);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.ready()) << app.err();
+    const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
+    app.device.press(KEY_SELECT);  // D-pad mode: A opens the selected link
+    const struct {
+        int page;
+        int gap_ms;  // replaces the load while curl runs, while the page is read, after it is shown
+    } presses[] = {// each page comes and goes into the cache, the big ones filling it
+                   {1, 800}, {2, 800}, {3, 800}, {4, 800}, {5, 800}, {6, 800}, {7, 800}, {8, 800}, {9, 800},
+                   // then a burst
+                   {3, 20}, {1, 60}, {5, 20}, {7, 250}, {2, 20}, {9, 600}, {4, 20}, {8, 40}, {6, 150}, {2, 20},
+                   {3, 0}};
+    for (const auto& press : presses) open_link(app.device, press.page - 1, press.gap_ms);
+    const int last = std::end(presses)[-1].page;
+    ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+    open_link(app.device, BIG_PAGES, 0);
+    EXPECT_NE(wait_for_log(app.dir.file("requests.log"), seen_address(last) + "\n"), std::string::npos) << app.err();
+    for (int n = 1; n <= BIG_PAGES; ++n) {
+        if (n != last) {
+            EXPECT_EQ(app.requests(seen_address(n)), 0u) << n;
+        }
+    }
+    long peak_kb = 0;
+    EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LE(peak_kb, 128 * 1024);
+    std::size_t asked = 0;
+    for (int n = 1; n <= BIG_PAGES; ++n) asked += app.requests(big_address(n));
+    std::printf("%zu presses over links to 16 MB pages: peak %ld KB, %zu answers asked for, %.1f s\n",
+                std::size(presses), peak_kb, asked, seconds);
+}
+
+// Links whose addresses are 15 MB, one of them to a ".zip" file: each stays a link, pressing it
+// shows the error page with the address cut short (its search link proves it) and no download
+// dialog, and the program stays within 128 MB.
+TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
+    const std::string path(15u << 20, 'a');
+    for (const std::string ending : {"", ".zip"}) {
+        SCOPED_TRACE(ending);
+        InteractiveRun app(NetworkConditions{}, {"--url", "https://tintuc.vn/links.html"}, [&](const TempDir& site) {
+            site.write("site/tintuc.vn/links.html", "<html><body><article><p>Một bài báo có một liên kết rất dài.</p>"
+                                                    "<div><a href=\"/" + path + ending +
+                                                        "\">Liên kết dài</a></div></article></body></html>");
+        });
+        ASSERT_TRUE(app.ready()) << app.err();
+        const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
+        app.device.press(KEY_SELECT);  // D-pad mode
+        open_link(app.device, 0, 0);
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        app.device.press(KEY_A);  // the error page's first link: a search for the address
+        const std::string search =
+            "[WebEngine] Fetching: search:https://tintuc.vn/" + path.substr(0, SHOWN_ADDRESS_BYTES - 25) + "...\n";
+        EXPECT_NE(wait_for_log(app.run.err_path, search), std::string::npos);
+        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        long peak_kb = 0;
+        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0);
+        EXPECT_EQ(app.err().find("Intercepted downloadable"), std::string::npos);
+        EXPECT_LE(peak_kb, 128 * 1024);
+        std::printf("a link with a 15 MB address%s pressed: peak %ld KB\n", ending.c_str(), peak_kb);
     }
 }
 

@@ -145,12 +145,15 @@ TEST(ScreenBounds, HiddenPartOfALineIsNotPointedAt) {
     }
 }
 
-// The address is cut at the URL box's inner edge: outside the box the header is the same for a
-// short and a 300-character address, idle or hovered, and the long one fills the box to its end.
+// A long address is cut to the URL box with "..." and keeps the box's inner margin: outside
+// the box, and in the margin inside its right edge, the header is the same for a short and a
+// 300-character address, idle or hovered, and the long one's text reaches up to that margin.
 TEST(ScreenBounds, AddressStaysInsideTheUrlBox) {
+    constexpr std::int32_t MARGIN = 8;
     const std::string long_url = "https://example.com/" + std::string(280, 'w');
     for (const Size size : SIZES) {
         const std::int32_t bw = url_box_width(size.w);
+        const std::int32_t text_end = 110 + bw - MARGIN;
         for (const bool hovered : {false, true}) {
             std::vector<std::uint32_t> header[2];
             for (const std::string& url : {std::string("https://a.vn/"), long_url}) {
@@ -161,19 +164,65 @@ TEST(ScreenBounds, AddressStaysInsideTheUrlBox) {
                 const auto& px = frame.pixels();
                 header[url == long_url].assign(px.begin(), px.begin() + size.w * 56);
                 if (url != long_url) continue;
-                // Text ink right up to the box's last inner columns.
+                // Text ink (the closing dots) just before the margin.
                 bool ink = false;
-                for (std::int32_t x = 110 + bw - 12; x < 110 + bw - 2; ++x) {
+                for (std::int32_t x = text_end - 24; x < text_end; ++x) {
                     for (std::int32_t y = 20; y < 36; ++y) ink = ink || frame.at(x, y) == 0xFFF1F5F9u;
                 }
                 EXPECT_TRUE(ink) << size.w << " " << hovered;
             }
             for (std::int32_t y = 0; y < 56; ++y) {
                 for (std::int32_t x = 0; x < size.w; ++x) {
-                    if (x >= 110 && x < 110 + bw && y >= 10 && y < 46) continue;
+                    if (x >= 110 && x < text_end && y >= 10 && y < 46) continue;
                     const auto i = static_cast<std::size_t>(y * size.w + x);
                     ASSERT_EQ(header[0][i], header[1][i]) << size.w << " " << hovered << " at " << x << "," << y;
                 }
+            }
+        }
+    }
+}
+
+// The download dialog with an ordinary 70-character file name, a long folder and a long source
+// address draws nothing outside its panel, nor in the panel's margin beyond its values: those
+// pixels are what the dialog with short texts draws. The long values end in "..." up to there.
+TEST(ScreenBounds, DownloadDialogTextsStayInsideThePanel) {
+    constexpr std::int32_t MARGIN = 24;
+    const std::string name = "Tuyen-tap-truyen-ngan-Viet-Nam-the-ky-XX-ban-dac-biet-co-minh-hoa-2024.epub";
+    const std::string folder = "/mnt/SDCARD/" + std::string(120, 'W') + "/Books";
+    DownloadRequest requests[2];
+    for (const bool long_texts : {false, true}) {
+        DownloadRequest& r = requests[long_texts];
+        r.file_name = long_texts ? name : "a.epub";
+        r.folders = {long_texts ? folder : "/mnt/SDCARD/Books"};
+        r.dest_path = r.folders[0] + "/" + r.file_name;
+        r.category = "Sách & Tài liệu (E-Book/PDF)";
+        r.url = long_texts ? "https://" + std::string(60, 'W') + ".vn/" + name : "https://a.vn/a.epub";
+    }
+    ASSERT_EQ(name.size(), 75u);
+    for (const Size size : SIZES) {
+        const std::int32_t x0 = (size.w - 640) / 2, y0 = (size.h - 310) / 2;
+        std::vector<std::uint32_t> frames[2];
+        for (const bool long_texts : {false, true}) {
+            FrameScreen frame(static_cast<std::size_t>(size.w), static_cast<std::size_t>(size.h));
+            frame.app.download_request = requests[long_texts];
+            frame.render();
+            frames[long_texts] = frame.pixels();
+            if (!long_texts) continue;
+            for (const std::int32_t row : {64, 128, 160}) {  // name, folder and source reach the margin
+                bool ink = false;
+                for (std::int32_t x = x0 + 640 - MARGIN - 24; x < x0 + 640 - MARGIN; ++x) {
+                    for (std::int32_t y = y0 + row; y < y0 + row + 20; ++y) {
+                        ink = ink || frame.at(x, y) != frames[0][static_cast<std::size_t>(y * size.w + x)];
+                    }
+                }
+                EXPECT_TRUE(ink) << size.w << " row " << row;
+            }
+        }
+        for (std::int32_t y = 0; y < size.h; ++y) {
+            for (std::int32_t x = 0; x < size.w; ++x) {
+                if (x >= x0 + 120 && x < x0 + 640 - MARGIN && y >= y0 + 64 && y < y0 + 190) continue;
+                const auto i = static_cast<std::size_t>(y * size.w + x);
+                ASSERT_EQ(frames[0][i], frames[1][i]) << size.w << " at " << x << "," << y;
             }
         }
     }

@@ -4,12 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "support/fake_curl.h"
 #include "web_engine/curl_fetch.h"
+#include "web_engine/work_stop.h"
 
 namespace {
 
@@ -68,6 +72,56 @@ TEST(RunCapture, ACurlThatWritesOnIntoAClosedPipeIsKilledAtTheLimit) {
     EXPECT_EQ(run->output.size(), MAX_CAPTURED_BYTES);
     EXPECT_EQ(run->status, -1);  // ended by a signal, not by giving up
     EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+// Processes whose parent is this test, zombies included: a stopped child must be gone.
+std::size_t own_children() {
+    std::size_t n = 0;
+    const std::string self = " " + std::to_string(getpid()) + " ";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = read_file(entry.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        // After the name come the state and the parent's id.
+        if (close != std::string::npos && stat.compare(close + 3, self.size(), self) == 0) ++n;
+    }
+    return n;
+}
+
+// A capture whose work is called off, while its child is silent, while it sends, or before it
+// starts, kills and reaps the child at once and keeps nothing of its answer.
+TEST(RunCapture, StoppedWorkEndsTheChildAndDropsTheAnswer) {
+    const struct {
+        const char* name;
+        std::vector<std::string> argv;
+        int stop_after_ms;
+    } cases[] = {
+        {"silent", {"sleep", "30"}, 100},
+        {"sending", {"sh", "-c", "while :; do echo line; sleep 0.01; done"}, 100},
+        {"called off before", {"sh", "-c", "echo answer"}, 0},
+    };
+    const std::size_t children_before = own_children();  // what other tests may have left running
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StopFlag flag = make_stop_flag();
+        if (c.stop_after_ms == 0) flag->store(true);
+        std::thread caller_off([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.stop_after_ms));
+            flag->store(true);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Result<CapturedRun> run = Result<CapturedRun>::fail("");
+        {
+            const StopScope scope(flag);
+            run = run_capture(c.argv);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        caller_off.join();
+        EXPECT_FALSE(run);
+        EXPECT_EQ(run.error, STOPPED_TEXT);
+        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_EQ(own_children(), children_before);
+        EXPECT_FALSE(work_stopped());  // outside its scope the flag says nothing
+    }
 }
 
 TEST(ProcessRunner, MissingProgramIsAStartFailureWithTheSystemError) {

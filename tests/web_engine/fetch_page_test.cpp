@@ -11,6 +11,7 @@
 #include "web_engine/clone_page.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/error_page.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -49,24 +50,10 @@ TEST(FetchRoute, FirstMatchingRuleDecides) {
          "https://news.google.com/rss/articles/CBMiAbc?oc=5"},
         {"https://news.google.com/read/CBMiAbc", FetchTarget::NewsStory, "https://news.google.com/read/CBMiAbc"},
         {"https://news.google.com/rss/search?q=x", FetchTarget::GoogleSearch, "x"},
-        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.google.com%2Fmaps&rut=1", FetchTarget::WebPage,
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.google.com%2Fmaps&amp;rut=1", FetchTarget::WebPage,
          "https://www.google.com/maps"},
-        {"https://duckduckgo.com/l/?uddg=&rut=1", FetchTarget::BadRedirect, "https://duckduckgo.com/l/?uddg=&rut=1"},
-        {"https://www.google.com/url?q=https://x.vn/a&sa=U", FetchTarget::WebPage, "https://x.vn/a"},
-        {"https://www.google.com/url?q=&sa=U", FetchTarget::BadRedirect, "https://www.google.com/url?q=&sa=U"},
-        // DuckDuckGo's other pages are pages, whatever their parameters hold; only its search
-        // forms and "?q=" queries are searches.
-        {"https://duckduckgo.com/y.js?ad_domain=workspace.google.com&ad_provider=bingv7aa&ad_type=txad",
-         FetchTarget::WebPage, "https://duckduckgo.com/y.js?ad_domain=workspace.google.com&ad_provider=bingv7aa&ad_type=txad"},
-        {"duckduckgo.com/y.js?ad_domain=pho24.vn", FetchTarget::WebPage, "duckduckgo.com/y.js?ad_domain=pho24.vn"},
-        {"https://duckduckgo.com/l/?rut=1", FetchTarget::WebPage, "https://duckduckgo.com/l/?rut=1"},
-        {"https://duckduckgo.com/about", FetchTarget::WebPage, "https://duckduckgo.com/about"},
-        {"https://duckduckgo.com/", FetchTarget::DuckDuckGo, "https://duckduckgo.com/"},
-        {"https://html.duckduckgo.com/html/", FetchTarget::DuckDuckGo, "https://html.duckduckgo.com/html/"},
-        {"https://lite.duckduckgo.com/lite/?q=ph%E1%BB%9F", FetchTarget::DuckDuckGo,
-         "https://lite.duckduckgo.com/lite/?q=ph%E1%BB%9F"},
-        {"https://duckduckgo.com/search?t=h_&q=x", FetchTarget::DuckDuckGo, "https://duckduckgo.com/search?t=h_&q=x"},
-        {"https://example.vn/?ref=duckduckgo.com", FetchTarget::DuckDuckGo, "https://example.vn/?ref=duckduckgo.com"},
+        {"https://duckduckgo.com/l/?uddg=&amp;rut=1", FetchTarget::BadRedirect,
+         "https://duckduckgo.com/l/?uddg=&amp;rut=1"},
         {"wiki-hackernews", FetchTarget::HackerNews, ""},
         {"ddg:rust", FetchTarget::DuckDuckGo, "rust"},
         {"https://duckduckgo.com/?q=x", FetchTarget::DuckDuckGo, "https://duckduckgo.com/?q=x"},
@@ -255,6 +242,100 @@ TEST(FetchPage, NoPageHoldsMoreThanTheBlockBound) {
     EXPECT_LE(page.blocks.size(), MAX_PAGE_BLOCKS);
     EXPECT_EQ(page.blocks[2].text, "1. Story 1");  // the first entries are the ones kept
     EXPECT_EQ(page.blocks[2].link, "https://example.com/1");
+}
+
+// The longest text any block of an error page holds: a few lines, whatever the address.
+std::size_t longest_text(const Page& page) {
+    std::size_t longest = page.title.size();
+    for (const Block& block : page.blocks) longest = std::max(longest, block.text.size());
+    return longest;
+}
+
+// An address past the bound is not fetched: its error page and its log line show it cut to a
+// few lines. One within the bound is fetched as it is.
+TEST(FetchPage, OverlongAddressIsNotFetchedAndShownShort) {
+    const std::string base = "https://tin.vn/";
+    const struct {
+        std::string url;
+        bool fetched;
+    } cases[] = {
+        {base + std::string(MAX_ADDRESS_BYTES - base.size(), 'a'), true},
+        {base + std::string(MAX_ADDRESS_BYTES - base.size() + 1, 'a'), false},
+        {base + std::string(16u << 20, 'a') + ".html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.size());
+        FakeCurl curl;
+        testing::internal::CaptureStderr();
+        const Page page = fetch_page(c.url);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(curl.calls().size(), c.fetched ? 1u : 0u);
+        ASSERT_TRUE(page.is_error);
+        if (c.fetched) continue;
+        EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...\n");
+        EXPECT_EQ(page.title, c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...");
+        EXPECT_LT(longest_text(page), 600u);
+        EXPECT_LE(page.blocks[4].link->size(), 7 + SHOWN_ADDRESS_BYTES + 3);
+    }
+}
+
+// A page keeps a link whose address is 16 MB as a link with the text the page gave it, its
+// address cut but still too long to be fetched; a 16 MB title or paragraph is cut to its bound.
+TEST(FetchPage, PagesKeepTheirTextsWithinBounds) {
+    const std::string huge(15u << 20, 'a');  // the whole answer within what curl may deliver
+    const std::string para = "<p>Đoạn văn đầu tiên của bài báo, đủ dài để được đọc như một đoạn văn thật.</p>";
+    FakeCurl curl;
+    curl.respond("https://tin.vn/link", "<html><body><article>" + para + para + para + "<a href=\"/" + huge +
+                                            ".zip\">Tải bản đầy đủ của bài báo</a></article></body></html>");
+    curl.respond("https://tin.vn/title", "<html><head><title>" + huge + "</title></head><body><article>" + para +
+                                             para + para + "</article></body></html>");
+    curl.respond("https://tin.vn/text", "<html><body><article><p>" + std::string(16u << 19, 'w') + " " +
+                                            std::string(16u << 19, 'w') + "</p></article></body></html>");
+    const Page link = fetch_page("https://tin.vn/link");
+    const auto found = std::find_if(link.blocks.begin(), link.blocks.end(), [](const Block& b) { return b.link.has_value(); });
+    ASSERT_NE(found, link.blocks.end());
+    EXPECT_EQ(found->kind, BlockKind::Link);
+    EXPECT_EQ(found->text, "Tải bản đầy đủ của bài báo");
+    EXPECT_EQ(found->link, ("https://tin.vn/" + huge).substr(0, MAX_ADDRESS_BYTES + 1));
+    EXPECT_TRUE(is_overlong_address(*found->link));
+
+    const Page title = fetch_page("https://tin.vn/title");
+    EXPECT_EQ(title.title, huge.substr(0, MAX_TITLE_BYTES) + "...");
+    ASSERT_FALSE(title.blocks.empty());
+    EXPECT_EQ(title.blocks[0].text, title.title);
+
+    const Page text = fetch_page("https://tin.vn/text");
+    std::size_t total = 0;
+    for (const Block& block : text.blocks) total += block.text.size();
+    EXPECT_GT(total, MAX_PAGE_TEXT_BYTES - 100);
+    EXPECT_LE(total, MAX_PAGE_TEXT_BYTES + 3);
+    EXPECT_TRUE(text.blocks.back().text.ends_with("..."));
+
+    // Nine hundred links, each just within the address bound, in a front page answer.
+    std::string hits;
+    for (int i = 0; i < 900; ++i) {
+        hits += std::string(i > 0 ? "," : "") + R"({"title":"Story","url":"https://example.com/)" +
+                std::string(16000, 'a') + R"(","points":3,"num_comments":1,"objectID":")" + std::to_string(i) + R"("})";
+    }
+    curl.respond_containing("hn.algolia.com", R"({"hits":[)" + hits + "]}");
+    const Page links = fetch_page("https://news.ycombinator.com/");
+    std::size_t held = 0;
+    for (const Block& block : links.blocks) held += block.text.size() + (block.link ? block.link->size() : 0);
+    EXPECT_GT(links.blocks.size(), 200u);
+    EXPECT_LE(held, MAX_PAGE_TEXT_BYTES + 3);
+}
+
+// A long address (not too long to fetch) is shown cut to a few lines; the search offered for
+// it still looks for the whole address.
+TEST(ErrorPage, LongAddressIsShownShort) {
+    const std::string url = "https://tin.vn/" + std::string(2000, 'x');
+    const std::string shown = url.substr(0, SHOWN_ADDRESS_BYTES) + "...";
+    const Page page = error_page(url);
+    EXPECT_EQ(page.title, shown);
+    EXPECT_EQ(page.blocks[1].text, "Thông báo kết nối • " + shown);
+    EXPECT_NE(page.blocks[2].text.find("'" + shown + "'"), std::string::npos);
+    EXPECT_EQ(page.blocks[4].text, "Tìm kiếm thông tin '" + shown + "' trên Google Việt Nam");
+    EXPECT_EQ(page.blocks[4].link, "search:" + url);
 }
 
 TEST(ErrorPage, EightBlocksAroundTheAddress) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "support/build_kind.h"
 
 #include "web_engine/json_members.h"
 
@@ -79,7 +84,12 @@ TEST(JsonReading, NumbersBeyondTheDoubleRangeReadAsZero) {
         {"[" + four_hundred_digits + ",\"after\"]", json::array({0, "after"})},
         {R"({"s":"quote \" 1e400","n":[1e400,1e400]})", json{{"s", "quote \" 1e400"}, {"n", {0, 0}}}},
         {"1e400", json(0)},
+        // Longer than any real value: read as 0 even within the range.
+        {"[1." + std::string(500, '0') + ",2]", json::array({0, 2})},
+        {"[-0." + std::string(500, '0') + "1e-5]", json::array({0})},
         // Still not JSON: a broken number or text after it.
+        {"[1." + std::string(500, '0') + ".5]", std::nullopt},
+        {"[0" + std::string(500, '1') + "]", std::nullopt},
         {"[1e400e5]", std::nullopt},
         {"[1e400x]", std::nullopt},
         {"[1e400,", std::nullopt},
@@ -88,6 +98,38 @@ TEST(JsonReading, NumbersBeyondTheDoubleRangeReadAsZero) {
     for (const Case& c : cases) {
         const auto value = parse_json_bounded(c.text);
         EXPECT_EQ(value, c.want) << c.text;
+    }
+}
+
+// Caps the address space `room` bytes above what is mapped now.
+void leave_room(std::size_t room) {
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t now = static_cast<rlim_t>(pages) * 4096;
+    rlimit limit{now + room, now + room};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// A 16 MB number costs little beside its text: the library never copies it.
+TEST(JsonReadingDeathTest, SixteenMegabyteNumberTakesLittleMemory) {
+    if (SANITIZED_BUILD) GTEST_SKIP() << "sanitizers reserve the address space themselves";
+    if (under_emulator()) GTEST_SKIP() << "the emulator does not pass address-space limits on";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const std::string digits : {"1", "9"}) {
+        SCOPED_TRACE(digits);
+        std::string text = R"({"title":"x","points":)";
+        text.append(16u << 20, digits[0]);
+        text += R"(,"n":[1e400, 3]})";
+        EXPECT_EXIT(
+            {
+                leave_room(8u << 20);
+                const auto value = parse_json_bounded(text);
+                std::exit(value == json{{"title", "x"}, {"points", 0}, {"n", {0, 3}}} ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
     }
 }
 

@@ -1,11 +1,13 @@
 #include "main/shell/navigation.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "main/shell/spawn.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/download_preparation.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -27,8 +29,9 @@ ThreadSlots page_load_slots{MAX_PAGE_LOADS};
 // Starts the load of `pending` on a free load thread; false when all are busy.
 bool try_start(PendingFetch& pending) {
     auto [sender, receiver] = make_channel<Page>();
-    const bool started = spawn_in_slot(page_load_slots, [address = pending.url, sender = std::move(sender)]() mutable {
-        page_fetch_worker(std::move(address), std::move(sender));
+    const bool started = spawn_in_slot(page_load_slots, [address = pending.url, sender = std::move(sender),
+                                                         stop = pending.stop.flag()]() mutable {
+        page_fetch_worker(std::move(address), std::move(sender), std::move(stop));
     });
     if (started) {
         pending.receiver = std::move(receiver);
@@ -41,7 +44,7 @@ bool try_start(PendingFetch& pending) {
 void start_load(std::string_view address, AppState& app, std::optional<PendingFetch>& pending) {
     app.loading = true;
     pending.reset();
-    pending = PendingFetch{std::string(address), Receiver<Page>(), true};
+    pending = PendingFetch{std::string(address), Receiver<Page>(), true, StopOnDrop(make_stop_flag())};
     try_start(*pending);
 }
 
@@ -54,7 +57,10 @@ void show_page(AppState& app, Page page, std::string key) {
     app.loading = false;
 }
 
-void navigate_to(std::string_view address, AppState& app, std::optional<PendingFetch>& pending, bool reload) {
+void navigate_to(std::string_view requested, AppState& app, std::optional<PendingFetch>& pending, bool reload) {
+    // An address too long to be fetched is kept only as far as it shows that: the history, the
+    // cache, the load and the download dialog never hold a copy of a 16 MB one.
+    const std::string_view address = bounded_address(requested);
     if (is_downloadable_url(address)) {
         std::fprintf(stderr, "[Native] Intercepted downloadable file URL: %.*s\n", static_cast<int>(address.size()),
                      address.data());
@@ -109,4 +115,14 @@ void go_back(AppState& app, std::optional<PendingFetch>& pending) {
     navigate_to(previous, app, pending, false);
 }
 
-void page_fetch_worker(std::string address, Sender<Page> sender) { sender.send(fetch_page(address)); }
+void page_fetch_worker(std::string address, Sender<Page> sender, StopFlag stop) {
+    // One answer is read into a page at a time: reading a large one takes several times its
+    // size, and loads replaced while they read would otherwise add theirs up. A load called off
+    // while it waits for its turn never starts.
+    static std::mutex reading;
+    const std::lock_guard<std::mutex> turn(reading);
+    if (*stop) return;
+    const StopScope scope(stop);
+    Page page = fetch_page(address);
+    if (!work_stopped()) sender.send(std::move(page));
+}

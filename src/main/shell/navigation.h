@@ -9,13 +9,15 @@
 
 // Opens an address: a downloadable file opens the download dialog; the address already loading
 // changes nothing; a cached page is shown at once; anything else starts a background load while
-// the current screen stays up. The page being left is cached under the address it was requested
-// under, unless `reload` (the caller has just dropped its cache entry).
+// the current screen stays up, and calls off the load it replaces. The page being left is cached
+// under the address it was requested under, unless `reload` (the caller has just dropped its
+// cache entry). An address too long to be fetched is kept only up to just past that bound.
 void navigate_to(std::string_view address, AppState& app, std::optional<PendingFetch>& pending,
                  bool reload = false);
 
-// Page-load threads alive at once. Loads replaced before they end keep their thread until
-// curl gives up, so without a bound quick presses would pile up threads and curl runs.
+// Page-load threads alive at once. A replaced load keeps its thread until its curl is stopped,
+// or until it has finished reading the answer it was reading, so without a bound quick presses
+// could still pile up threads.
 inline constexpr std::size_t MAX_PAGE_LOADS = 4;
 
 // Starts the pending load if it waits for a load thread and one is free now; true when it did.
@@ -30,8 +32,9 @@ void cancel_load(AppState& app, std::optional<PendingFetch>& pending);
 // when it holds a copy), else shows the home screen.
 void go_back(AppState& app, std::optional<PendingFetch>& pending);
 
-// Thread body of one page load: fetches the page and sends it; a cancelled load's page is dropped.
-void page_fetch_worker(std::string address, Sender<Page> sender);
+// Thread body of one page load: fetches the page and sends it. Once `stop` is raised (the load
+// was replaced or left) its curl is stopped and nothing is read or sent.
+void page_fetch_worker(std::string address, Sender<Page> sender, StopFlag stop);
 
 // Makes `page` (requested under `key`) the shown page on the page screen.
 void show_page(AppState& app, Page page, std::string key);

@@ -9,6 +9,7 @@
 #include "web_engine/text/text_case.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -25,13 +26,18 @@ constexpr std::size_t MARKER_WINDOW_BYTES = 120000;
 constexpr std::size_t MIN_ELEMENT_WINDOW_BYTES = 401;
 constexpr std::size_t MIN_DESCRIPTION_BYTES = 26;
 
-// Cleaned text between the end of the opening tag found at `open` and the closer; none when
-// either is missing or the text is empty.
+// A title's markup is read only this far: its text is cut to MAX_TITLE_BYTES anyway, and a
+// 16 MB one would otherwise be cleaned and copied whole.
+constexpr std::size_t TITLE_SOURCE_BYTES = 4 * MAX_TITLE_BYTES;
+
+// Cleaned text between the end of the opening tag found at `open` and the closer, as far as a
+// title is read; none when either is missing or the text is empty.
 std::optional<std::string> element_text(std::string_view html, std::string_view folded, std::size_t text_start,
                                         std::string_view closer) {
     const std::size_t close = find_from(folded, closer, text_start);
     if (close == NOT_FOUND) return std::nullopt;
-    std::string text = clean_text(html.substr(text_start, close - text_start));
+    const std::string_view source = html.substr(text_start, close - text_start);
+    std::string text = clean_text(source.substr(0, floor_char_boundary(source, TITLE_SOURCE_BYTES)));
     if (text.empty()) return std::nullopt;
     return text;
 }

@@ -1,5 +1,6 @@
 #include "web_engine/readers/article_scanner.h"
 
+#include <algorithm>
 #include <array>
 
 #include "web_engine/text/cleaned_length.h"
@@ -8,6 +9,7 @@
 #include "web_engine/text/text_case.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ constexpr std::size_t MIN_LINK_BYTES = 4;
 constexpr std::size_t DIV_TEXT_MAX_KEPT_BYTES = 70;
 constexpr std::size_t MIN_CAPTION_BYTES = 5;
 constexpr std::size_t MIN_TRAILING_BYTES = 21;
+constexpr std::size_t MAX_TAG_BYTES = 4 * MAX_ADDRESS_BYTES;
 constexpr std::size_t REPEAT_PREFIX_LETTERS = 30;
 
 template <std::size_t N>
@@ -71,9 +74,19 @@ struct Scanner {
 
     bool any_flag() const { return in_paragraph || in_heading || in_list_item; }
 
+    // Text past the bound of a page's text is of no use: it would be cut from the page anyway.
     void add_text(std::string_view text) {
-        text_buffer.append(text);
-        note_appended(text_length, text);
+        const std::size_t room = MAX_PAGE_TEXT_BYTES - std::min(text_buffer.size(), MAX_PAGE_TEXT_BYTES);
+        const std::string_view kept = text.substr(0, floor_char_boundary(text, room));
+        text_buffer.append(kept);
+        note_appended(text_length, kept);
+    }
+
+    // A tag is kept as far as any real one reaches; an address cut there is still too long to
+    // be fetched.
+    void add_tag_text(std::string_view text) {
+        const std::size_t room = MAX_TAG_BYTES - std::min(tag_buffer.size(), MAX_TAG_BYTES);
+        tag_buffer.append(text.substr(0, room));
     }
 
     void clear_text() {
@@ -146,7 +159,7 @@ void Scanner::link_start() {
     if (!written) return;
     const std::string href = attribute_address(*written);
     if (!is_followable_href(href)) return;
-    std::string resolved = resolve_url(href, context.page_url);
+    std::string resolved = bounded_link(href, context.page_url);
     // Links inside running text stay part of that text.
     if (!any_flag()) current_link = std::move(resolved);
 }
@@ -246,7 +259,7 @@ void scan_article_window(std::string_view window, const ArticleScanContext& cont
         }
         std::size_t j = i;
         while (j < window.size() && window[j] != '<' && window[j] != '>') ++j;
-        scanner.tag_buffer.append(window.substr(i, j - i));
+        scanner.add_tag_text(window.substr(i, j - i));
         if (j == window.size()) break;
         i = j + 1;
         if (window[j] == '<') {

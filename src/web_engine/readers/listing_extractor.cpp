@@ -10,6 +10,8 @@
 #include "web_engine/text/text_case.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
+#include "web_engine/text_bounds.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ std::optional<TitleLink> heading_entry(const SegmentView& seg, std::string_view 
             if (!href) continue;
             std::string title = clean_text(element);
             if (!is_title_text(title) || !is_followable_href(*href)) continue;
-            return TitleLink{std::move(title), resolve_url(*href, page_url)};
+            return TitleLink{std::move(title), bounded_link(*href, page_url)};
         }
     }
     return std::nullopt;
@@ -120,7 +122,7 @@ std::optional<TitleLink> plain_link_entry(const SegmentView& seg, std::string_vi
         }
         if (!is_title_text(title)) title = clean_text(element);
         if (!is_title_text(title) || !is_followable_href(*href)) continue;
-        return TitleLink{std::move(title), resolve_url(*href, page_url)};
+        return TitleLink{std::move(title), bounded_link(*href, page_url)};
     }
 }
 

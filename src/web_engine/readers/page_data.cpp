@@ -10,6 +10,7 @@
 #include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ Page thread_page(const ThreadEntry& thread, const std::vector<LinkEntry>& links,
     if (!links.empty()) {
         page.blocks.push_back(text_block(BlockKind::Heading, "Related Discussions & Stories"));
         for (std::size_t i = 0; i < links.size() && i < MAX_RELATED_LINKS; ++i) {
-            page.blocks.push_back(link_block(links[i].title, resolve_url(links[i].url, url)));
+            page.blocks.push_back(link_block(links[i].title, bounded_link(links[i].url, url)));
         }
     }
     return page;
@@ -99,7 +100,7 @@ Page feed_page(const std::vector<LinkEntry>& links, std::string_view body, std::
     }
     for (std::size_t i = 0; i < links.size() && i < MAX_FEED_LINKS; ++i) {
         page.blocks.push_back(
-            link_block(std::to_string(i + 1) + ". " + links[i].title, resolve_url(links[i].url, url)));
+            link_block(std::to_string(i + 1) + ". " + links[i].title, bounded_link(links[i].url, url)));
     }
     return page;
 }

@@ -5,6 +5,7 @@
 
 #include "web_engine/curl_fetch.h"
 #include "web_engine/error_page.h"
+#include "web_engine/text_bounds.h"
 #include "web_engine/json_members.h"
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/news_story_id.h"
@@ -177,7 +178,6 @@ std::optional<std::string> resolve_news_story(std::string_view url) {
 
 Page news_story_page(std::string_view url) {
     if (const auto address = resolve_news_story(url)) return fetch_html_page(*address);
-    const std::string u(url);
-    return error_page(url, "Không thể xác định địa chỉ gốc của bài báo từ liên kết Google Tin tức '" + u +
+    return error_page(url, "Không thể xác định địa chỉ gốc của bài báo từ liên kết Google Tin tức '" + shown_address(url) +
                                "'. Định dạng liên kết có thể đã thay đổi, hoặc máy chủ không phản hồi.");
 }

@@ -681,7 +681,6 @@ TEST(Buttons, KeyboardBCancelsALoadAndKeepsTheText) {
     EXPECT_EQ(rig.keyboard.text, "pho");
     handle(rig, {Button::B});
     EXPECT_EQ(rig.keyboard.text, "ph");
-    EXPECT_TRUE(wait_for_curl_calls(curl, 1));
     EXPECT_TRUE(rig.settle([] { return page_loads_running() == 0; }));
     EXPECT_EQ(rig.app.screen, Screen::UrlInput);  // the cancelled page never shows
 }

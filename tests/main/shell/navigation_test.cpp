@@ -12,6 +12,7 @@
 #include "web_engine/service_fixtures.h"
 #include "web_engine/sources/download_preparation.h"
 #include "web_engine/sources/duckduckgo_page.h"
+#include "web_engine/text_bounds.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(Navigation, HistoryAndCacheRules) {
 
 TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
     FakeCurl curl;
-    curl.add({"https://slow.example/", article("Slow"), 0, 0.3, false, ""});
+    curl.add({"https://slow.example/", article("Slow"), 0, 30, false, ""});
     curl.respond("https://b.example/", article("Bee"));
     ShellRig rig;
     show(rig, test_page("https://a.example/"), "https://a.example/");
@@ -109,8 +110,10 @@ TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
     EXPECT_FALSE(rig.app.loading);
     EXPECT_EQ(rig.app.screen, Screen::Page);
     EXPECT_EQ(rig.app.history.back(), "https://slow.example/");
-    ASSERT_TRUE(wait_for_curl_calls(curl, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The load stops at once: its thread does not wait out the slow curl.
+    const auto cancelled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(rig.settle([] { return page_loads_running() == 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
     rig.pass();
     EXPECT_EQ(rig.app.page->url, "https://a.example/");  // the cancelled page never shows
     EXPECT_FALSE(rig.app.page_cache.count("https://slow.example/"));
@@ -131,14 +134,17 @@ TEST(Navigation, BackWhileLoadingCancelsOnlyTheLoad) {
 
 TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     FakeCurl curl;
-    curl.add({"https://first.example/", article("First"), 0, 0.2, false, ""});
+    curl.add({"https://first.example/", article("First"), 0, 30, false, ""});
     curl.respond("https://second.example/", article("Second"));
     ShellRig rig;
+    const auto start = std::chrono::steady_clock::now();
     navigate_to("https://first.example/", rig.app, rig.shell.pending);
+    ASSERT_TRUE(wait_for_curl_calls(curl, 1));
     navigate_to("https://second.example/", rig.app, rig.shell.pending);
     ASSERT_TRUE(rig.finish_load());
-    ASSERT_TRUE(wait_for_curl_calls(curl, 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The replaced load's curl was stopped: the second page did not wait for it to give up.
+    EXPECT_TRUE(rig.settle([] { return page_loads_running() == 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     rig.pass();
     EXPECT_EQ(rig.app.page_key, "https://second.example/");
     EXPECT_FALSE(rig.app.page_cache.count("https://first.example/"));
@@ -149,7 +155,7 @@ TEST(Navigation, ANewLoadReplacesThePendingOneAndACacheHitDropsIt) {
     EXPECT_FALSE(rig.shell.pending);
     EXPECT_FALSE(rig.app.loading);
     EXPECT_EQ(rig.app.page_key, "https://c.example/");
-    EXPECT_TRUE(wait_for_curl_calls(curl, 3));
+    EXPECT_TRUE(rig.settle([] { return page_loads_running() == 0; }));
 }
 
 // A page whose url field differs from the requested address is cached under the requested one
@@ -230,7 +236,7 @@ TEST(Navigation, LoadThatNeverAnswersDoesNotHoldTheExit) {
     EXPECT_TRUE(rig.shell.pending);  // abandoned, not waited for
     rig.shell.pending.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_TRUE(wait_for_curl_calls(curl, 1));
+    EXPECT_TRUE(rig.settle([] { return page_loads_running() == 0; }));
 }
 
 }  // namespace
@@ -316,38 +322,58 @@ TEST(Navigation, OpeningTheAddressBeingLoadedStartsNothing) {
     EXPECT_TRUE(wait_for_load_threads(rig));
 }
 
-// With every load thread busy, the newest request waits; those it replaced never start, and the
-// waiting one starts as soon as a thread is free.
-TEST(Navigation, LoadThreadsAreBoundedAndOnlyTheNewestRequestWaits) {
+// Requests replaced one after another as fast as they come: each replaced load stops its curl
+// (every answer would take 30 s), the threads never pass their bound, the newest page is the one
+// shown, and no load thread is left once it has arrived.
+TEST(Navigation, ReplacedLoadsStopAndTheNewestArrives) {
     FakeCurl curl;
-    for (std::size_t i = 0; i < MAX_PAGE_LOADS + 3; ++i) {
-        curl.add({"https://s" + std::to_string(i) + ".example/", article("Story " + std::to_string(i)), 0, 0.4, false, ""});
+    const std::size_t requests = MAX_PAGE_LOADS + 3;
+    for (std::size_t i = 0; i + 1 < requests; ++i) {
+        curl.add({"https://s" + std::to_string(i) + ".example/", article("Story " + std::to_string(i)), 0, 30, false, ""});
     }
+    const std::string newest = "https://s" + std::to_string(requests - 1) + ".example/";
+    curl.respond(newest, article("Newest"));
     ShellRig rig;
     ASSERT_TRUE(wait_for_load_threads(rig));
+    const auto start = std::chrono::steady_clock::now();
     std::size_t most = 0;
-    for (std::size_t i = 0; i < MAX_PAGE_LOADS + 3; ++i) {
+    for (std::size_t i = 0; i < requests; ++i) {
         navigate_to("https://s" + std::to_string(i) + ".example/", rig.app, rig.shell.pending);
         most = std::max(most, page_loads_running());
         rig.pass();
     }
-    const std::string newest = "https://s" + std::to_string(MAX_PAGE_LOADS + 2) + ".example/";
-    ASSERT_TRUE(rig.shell.pending);
-    EXPECT_TRUE(rig.shell.pending->waiting);
-    EXPECT_TRUE(rig.app.loading);
     while (rig.shell.pending && rig.settle([&] { return !rig.shell.pending || !rig.shell.pending->waiting; })) {
         most = std::max(most, page_loads_running());
         rig.finish_load();
     }
-    EXPECT_EQ(most, MAX_PAGE_LOADS);
+    EXPECT_LE(most, MAX_PAGE_LOADS);
     EXPECT_EQ(rig.app.page_key, newest);
     EXPECT_TRUE(wait_for_load_threads(rig));
-    std::vector<std::string> fetched;
-    for (const auto& call : curl.calls()) fetched.push_back(call.back());
-    EXPECT_EQ(fetched.size(), MAX_PAGE_LOADS + 1);  // the ones that got a thread, and the newest
-    for (std::size_t i = MAX_PAGE_LOADS; i < MAX_PAGE_LOADS + 2; ++i) {
-        const std::string skipped = "https://s" + std::to_string(i) + ".example/";
-        EXPECT_EQ(std::count(fetched.begin(), fetched.end(), skipped), 0) << skipped;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const auto calls = curl.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().back(), newest);
+}
+
+// A link whose address is 16 MB, a download-looking one too: nothing keeps more than the bound
+// of it, no download dialog opens, and its error page comes without any request.
+TEST(Navigation, OverlongAddressShowsItsErrorPageWithoutARequest) {
+    for (const std::string ending : {".html", ".zip"}) {
+        SCOPED_TRACE(ending);
+        FakeCurl curl;
+        ShellRig rig;
+        const std::string address = "https://tin.vn/" + std::string(16u << 20, 'a') + ending;
+        testing::internal::CaptureStderr();
+        navigate_to(address, rig.app, rig.shell.pending);
+        ASSERT_TRUE(rig.finish_load());
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(rig.app.download_request);
+        ASSERT_TRUE(rig.app.page);
+        EXPECT_TRUE(rig.app.page->is_error);
+        ASSERT_EQ(rig.app.history.size(), 1u);
+        EXPECT_EQ(rig.app.history[0], address.substr(0, MAX_ADDRESS_BYTES + 1));
+        EXPECT_EQ(rig.app.page_key, rig.app.history[0]);
+        EXPECT_TRUE(curl.calls().empty());
     }
 }
 
