@@ -11,8 +11,7 @@ Page error_page(std::string_view url) {
                                "hoặc máy chủ từ chối kết nối.");
 }
 
-// A long address is shown shortened to a few lines; the search offered for it looks for the
-// address itself unless it is too long to be fetched at all.
+// An address too long to be fetched is shown, and searched for, cut to a few lines.
 Page error_page(std::string_view url, std::string reason) {
     const std::string u = shown_address(url);
     Page page;
@@ -25,7 +24,7 @@ Page error_page(std::string_view url, std::string reason) {
     page.blocks.push_back(text_block(BlockKind::Paragraph, std::move(reason)));
     page.blocks.push_back(text_block(BlockKind::Heading, "Hướng dẫn thao tác"));
     page.blocks.push_back(link_block("Tìm kiếm thông tin '" + u + "' trên Google Việt Nam",
-                                     "search:" + std::string(is_overlong_address(url) ? u : url)));
+                                     "search:" + u));
     page.blocks.push_back(text_block(BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."));
     page.blocks.push_back(
         text_block(BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."));

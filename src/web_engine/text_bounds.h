@@ -16,8 +16,8 @@ inline constexpr std::size_t MAX_ADDRESS_BYTES = 16 * 1024;
 inline constexpr std::size_t MAX_PAGE_TEXT_BYTES = std::size_t{4} << 20;
 // Titles are cut to this, ending in "...": a few lines, twice the longest real ones.
 inline constexpr std::size_t MAX_TITLE_BYTES = 512;
-// Where an address is shown as text (the error page), past this it is cut, ending in "...":
-// a few lines at the most.
+// Where an address too long to be fetched is shown as text (the error page, the log), it is cut
+// to this, ending in "...": a few lines at the most.
 inline constexpr std::size_t SHOWN_ADDRESS_BYTES = 300;
 
 inline bool is_overlong_address(std::string_view address) { return address.size() > MAX_ADDRESS_BYTES; }
@@ -32,8 +32,10 @@ inline std::string_view bounded_address(std::string_view address) {
 // them that ends on a character boundary, followed by "...".
 std::string shortened_text(std::string_view text, std::size_t max_bytes);
 
-// An address as the program shows it in a text.
-inline std::string shown_address(std::string_view address) { return shortened_text(address, SHOWN_ADDRESS_BYTES); }
+// An address as the program shows it in a text: whole, unless it is too long to be fetched.
+inline std::string shown_address(std::string_view address) {
+    return is_overlong_address(address) ? shortened_text(address, SHOWN_ADDRESS_BYTES) : std::string(address);
+}
 
 // A link's address resolved against the page's. One too long to be fetched is resolved from its
 // start alone; should that come out short (dot segments), it is kept as written, cut, so that

@@ -858,7 +858,7 @@ TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
         ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
         app.device.press(KEY_A);  // the error page's first link: a search for the address
         const std::string search =
-            "[WebEngine] Fetching: search:https://tintuc.vn/" + path.substr(0, SHOWN_ADDRESS_BYTES - 25) + "...\n";
+            "[WebEngine] Fetching: search:" + ("https://tintuc.vn/" + path).substr(0, SHOWN_ADDRESS_BYTES) + "...\n";
         EXPECT_NE(wait_for_log(app.run.err_path, search), std::string::npos);
         ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
         long peak_kb = 0;

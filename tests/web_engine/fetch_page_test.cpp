@@ -50,10 +50,24 @@ TEST(FetchRoute, FirstMatchingRuleDecides) {
          "https://news.google.com/rss/articles/CBMiAbc?oc=5"},
         {"https://news.google.com/read/CBMiAbc", FetchTarget::NewsStory, "https://news.google.com/read/CBMiAbc"},
         {"https://news.google.com/rss/search?q=x", FetchTarget::GoogleSearch, "x"},
-        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.google.com%2Fmaps&amp;rut=1", FetchTarget::WebPage,
+        {"//duckduckgo.com/l/?uddg=https%3A%2F%2Fwww.google.com%2Fmaps&rut=1", FetchTarget::WebPage,
          "https://www.google.com/maps"},
-        {"https://duckduckgo.com/l/?uddg=&amp;rut=1", FetchTarget::BadRedirect,
-         "https://duckduckgo.com/l/?uddg=&amp;rut=1"},
+        {"https://duckduckgo.com/l/?uddg=&rut=1", FetchTarget::BadRedirect, "https://duckduckgo.com/l/?uddg=&rut=1"},
+        {"https://www.google.com/url?q=https://x.vn/a&sa=U", FetchTarget::WebPage, "https://x.vn/a"},
+        {"https://www.google.com/url?q=&sa=U", FetchTarget::BadRedirect, "https://www.google.com/url?q=&sa=U"},
+        // DuckDuckGo's other pages are pages, whatever their parameters hold; only its search
+        // forms and "?q=" queries are searches.
+        {"https://duckduckgo.com/y.js?ad_domain=workspace.google.com&ad_provider=bingv7aa&ad_type=txad",
+         FetchTarget::WebPage, "https://duckduckgo.com/y.js?ad_domain=workspace.google.com&ad_provider=bingv7aa&ad_type=txad"},
+        {"duckduckgo.com/y.js?ad_domain=pho24.vn", FetchTarget::WebPage, "duckduckgo.com/y.js?ad_domain=pho24.vn"},
+        {"https://duckduckgo.com/l/?rut=1", FetchTarget::WebPage, "https://duckduckgo.com/l/?rut=1"},
+        {"https://duckduckgo.com/about", FetchTarget::WebPage, "https://duckduckgo.com/about"},
+        {"https://duckduckgo.com/", FetchTarget::DuckDuckGo, "https://duckduckgo.com/"},
+        {"https://html.duckduckgo.com/html/", FetchTarget::DuckDuckGo, "https://html.duckduckgo.com/html/"},
+        {"https://lite.duckduckgo.com/lite/?q=ph%E1%BB%9F", FetchTarget::DuckDuckGo,
+         "https://lite.duckduckgo.com/lite/?q=ph%E1%BB%9F"},
+        {"https://duckduckgo.com/search?t=h_&q=x", FetchTarget::DuckDuckGo, "https://duckduckgo.com/search?t=h_&q=x"},
+        {"https://example.vn/?ref=duckduckgo.com", FetchTarget::DuckDuckGo, "https://example.vn/?ref=duckduckgo.com"},
         {"wiki-hackernews", FetchTarget::HackerNews, ""},
         {"ddg:rust", FetchTarget::DuckDuckGo, "rust"},
         {"https://duckduckgo.com/?q=x", FetchTarget::DuckDuckGo, "https://duckduckgo.com/?q=x"},
@@ -271,7 +285,10 @@ TEST(FetchPage, OverlongAddressIsNotFetchedAndShownShort) {
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(curl.calls().size(), c.fetched ? 1u : 0u);
         ASSERT_TRUE(page.is_error);
-        if (c.fetched) continue;
+        if (c.fetched) {
+            EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url + "\n");
+            continue;
+        }
         EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...\n");
         EXPECT_EQ(page.title, c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...");
         EXPECT_LT(longest_text(page), 600u);
@@ -325,17 +342,22 @@ TEST(FetchPage, PagesKeepTheirTextsWithinBounds) {
     EXPECT_LE(held, MAX_PAGE_TEXT_BYTES + 3);
 }
 
-// A long address (not too long to fetch) is shown cut to a few lines; the search offered for
-// it still looks for the whole address.
-TEST(ErrorPage, LongAddressIsShownShort) {
-    const std::string url = "https://tin.vn/" + std::string(2000, 'x');
-    const std::string shown = url.substr(0, SHOWN_ADDRESS_BYTES) + "...";
-    const Page page = error_page(url);
-    EXPECT_EQ(page.title, shown);
-    EXPECT_EQ(page.blocks[1].text, "Thông báo kết nối • " + shown);
-    EXPECT_NE(page.blocks[2].text.find("'" + shown + "'"), std::string::npos);
-    EXPECT_EQ(page.blocks[4].text, "Tìm kiếm thông tin '" + shown + "' trên Google Việt Nam");
-    EXPECT_EQ(page.blocks[4].link, "search:" + url);
+// An address too long to be fetched is shown cut to a few lines, and the search offered for it
+// looks for that cut text; a long address that can be fetched is shown, and searched for, whole.
+TEST(ErrorPage, OnlyAnAddressTooLongToFetchIsShownShort) {
+    const std::string base = "https://tin.vn/";
+    for (const std::size_t length : {std::size_t{2000}, MAX_ADDRESS_BYTES, MAX_ADDRESS_BYTES + 1}) {
+        SCOPED_TRACE(length);
+        const std::string url = base + std::string(length - base.size(), 'x');
+        const bool cut = length > MAX_ADDRESS_BYTES;
+        const std::string shown = cut ? url.substr(0, SHOWN_ADDRESS_BYTES) + "..." : url;
+        const Page page = error_page(url);
+        EXPECT_EQ(page.title, shown);
+        EXPECT_EQ(page.blocks[1].text, "Thông báo kết nối • " + shown);
+        EXPECT_NE(page.blocks[2].text.find("'" + shown + "'"), std::string::npos);
+        EXPECT_EQ(page.blocks[4].text, "Tìm kiếm thông tin '" + shown + "' trên Google Việt Nam");
+        EXPECT_EQ(page.blocks[4].link, "search:" + shown);
+    }
 }
 
 TEST(ErrorPage, EightBlocksAroundTheAddress) {
