@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/build_kind.h"
+#include "support/deflate_into.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "web_engine/fetch_page.h"
@@ -24,17 +25,7 @@ std::string gzip_repeated(const std::string& head, const std::string& unit, std:
     deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string block = head;
     std::string out;
-    char buffer[1 << 16];
-    const auto pump = [&](std::string& in, int flush) {
-        s.next_in = reinterpret_cast<Bytef*>(in.data());
-        s.avail_in = static_cast<uInt>(in.size());
-        do {
-            s.next_out = reinterpret_cast<Bytef*>(buffer);
-            s.avail_out = sizeof buffer;
-            deflate(&s, flush);
-            out.append(buffer, sizeof buffer - s.avail_out);
-        } while (s.avail_out == 0);
-    };
+    const auto pump = [&](const std::string& in, int flush) { deflate_into(s, in, flush, out); };
     pump(block, Z_NO_FLUSH);
     const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(1, unit.size()));
     for (std::size_t done = 0; done < repeats;) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/png_check.h"
+#include "support/deflate_into.h"
 
 namespace picture_shapes {
 
@@ -32,19 +33,10 @@ inline void append_png_chunk(std::string& out, const char* type, const std::stri
 // Runs the compressor over `zeros` zero bytes with `flush`, appending what it writes to `out`.
 inline void deflate_zeros_into(z_stream& z, std::size_t zeros, int flush, std::string& out) {
     static const std::string block(1 << 16, '\0');
-    char buf[1 << 16];
     do {
         const std::size_t now = zeros < block.size() ? zeros : block.size();
         zeros -= now;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-        z.avail_in = static_cast<uInt>(now);
-        const int mode = zeros == 0 ? flush : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            deflate(&z, mode);
-            out.append(buf, sizeof buf - z.avail_out);
-        } while (z.avail_out == 0);
+        deflate_into(z, std::string_view(block).substr(0, now), zeros == 0 ? flush : Z_NO_FLUSH, out);
     } while (zeros > 0);
 }
 
