@@ -423,8 +423,8 @@ TEST(Interactive, HeldAOnATileLoadsItOnce) {
     EXPECT_EQ(app.requests("https://vnexpress.net/story-1.html"), 1u) << app.err();
 }
 
-// A thousand presses queued at once over slow tiles: never more load threads than the bound, and
-// MENU behind them ends the program within a second.
+// A thousand presses queued at once over slow tiles: never more load threads than the bound
+// (and those ending), and MENU behind them ends the program within a second.
 TEST(Interactive, ThousandQueuedPressesThenMenuEndAtOnce) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     InteractiveRun app(NetworkConditions{"*", 3.0, ""});
@@ -459,8 +459,13 @@ TEST(Interactive, ThousandQueuedPressesThenMenuEndAtOnce) {
     EXPECT_EQ(status, 0) << app.err();
     EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 3.0 : 1.0);
     EXPECT_LE(fixed_threads, 4u);
-    EXPECT_LE(most_threads.load(), fixed_threads + PAGE_LOAD_THREADS);
-    EXPECT_GE(occurrences(app.err(), "[WebEngine] Fetching: "), 2u) << app.err();
+    // A replaced load gives its place back as soon as its curl is stopped; its thread then still
+    // has to free its stack and end, long enough for the next load to start beside it (longer
+    // under the sanitizers). Threads piling up would show as hundreds.
+    const std::size_t ending = (SANITIZED_BUILD || under_emulator() ? 2 : 1) * PAGE_LOAD_THREADS;
+    EXPECT_LE(most_threads.load(), fixed_threads + PAGE_LOAD_THREADS + ending);
+    // The load asked for last is read; those it replaced may have been called off before they began.
+    EXPECT_GE(occurrences(app.err(), "[WebEngine] Fetching: "), 1u) << app.err();
     std::printf("MENU to exit: %.0f ms; threads: %zu before the presses, at most %zu\n", seconds * 1000,
                 fixed_threads, most_threads.load());
 }
