@@ -22,6 +22,9 @@ bool is_folder(const std::string& path);
 // Writes all of the bytes, going on after short writes and interruptions. Returns 0 or an errno.
 int write_all(int fd, std::string_view bytes);
 
+// Writes the folder's entries to the card (fsync of the folder). Returns 0 or an errno.
+int sync_folder(const std::string& path);
+
 // The size of the file at the path, following links; none when its status cannot be read.
 std::optional<std::uint64_t> file_size(const std::string& path);
 

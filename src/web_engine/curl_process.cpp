@@ -147,6 +147,13 @@ std::optional<int> poll_child(ChildProcess& child) {
     return r < 0 ? -1 : exit_status(wstatus);
 }
 
+void stop_child(ChildProcess& child) {
+    if (child.pid <= 0) return;
+    kill(child.pid, SIGKILL);
+    wait_for(child.pid);
+    child.pid = -1;
+}
+
 std::vector<std::string> curl_command(std::vector<std::string> args) {
     args.insert(args.begin(), "curl");
     return args;

@@ -49,6 +49,9 @@ Result<ChildProcess> run_spawn(const std::vector<std::string>& argv);   // retur
 // None while the child runs; its exit status (-1 for a signal) once it has ended.
 std::optional<int> poll_child(ChildProcess& child);
 
+// Ends a child started with `run_spawn` at once (killed and waited for).
+void stop_child(ChildProcess& child);
+
 // The curl command line for the given arguments: the program name and the arguments, in order.
 std::vector<std::string> curl_command(std::vector<std::string> args);
 

@@ -100,11 +100,7 @@ int write_journal(const std::string& path, const InstallJournal& journal) {
     if (const int error = write_synced(temporary, journal_text(journal))) return error;
     if (rename(temporary.c_str(), path.c_str()) != 0) return errno;
     // The new name must be on the card before anything relies on it.
-    const int dir = open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return errno;
-    const int error = fsync(dir) == 0 ? 0 : errno;
-    close(dir);
-    return error;
+    return sync_folder(parent_folder(path));
 }
 
 std::optional<ReadJournal> read_journal(const std::string& path) {

@@ -116,13 +116,6 @@ InstallError move_file(const InstallArea& area, const JournalFile& file) {
     return std::nullopt;
 }
 
-void sync_folder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 InstallError restore_file(const InstallArea& area, const JournalFile& file) {
     const std::string kept = area.kept(file.path), target = area.target(file.path);
     int error = 0;

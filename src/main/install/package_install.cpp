@@ -29,13 +29,6 @@ std::string installed_folder(const InstallArea& area) {
 
 constexpr const char* ALREADY_COMPLETE = "[Updater] The update was already complete: removed what its clean-up left\n";
 
-void sync_parent(const std::string& path) {
-    const int fd = open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 // A staging folder whose install changed nothing, or whose undoing is done: the kept files go
 // before the journal, which goes last, so what a cut leaves is never kept files without it.
 void remove_staging(const InstallArea& area) {
@@ -56,7 +49,7 @@ void clean_up_finished(const InstallArea& area) {
         remove_tree(installed);  // an earlier finished install whose removal failed
         if (rename(area.staging.c_str(), installed.c_str()) != 0) return;  // the next start tries again
     }
-    sync_parent(installed);
+    sync_folder(parent_folder(installed));
     if (area.step() == 0) remove_tree(installed);
 }
 

@@ -1,11 +1,8 @@
 #include "main/workers/image_fetch_worker.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +22,7 @@ constexpr long long MAX_IMAGE_BYTES = 2'500'000;
 // transfer is stopped is what arrives in this time.
 constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(2);
 
-// The decoder is chosen later from this extension, so it comes from the address alone.
+// The cache file's extension, from the address alone (the decoder goes by the file's content).
 const char* image_extension(const std::string& lowered) {
     if (lowered.find(".png") != std::string::npos) return "png";
     if (lowered.find(".webp") != std::string::npos) return "webp";
@@ -51,13 +48,6 @@ std::optional<std::string> make_temporary(const std::string& path) {
     if (fd < 0) return std::nullopt;
     close(fd);
     return name;
-}
-
-void stop_child(ChildProcess& child) {
-    kill(child.pid, SIGKILL);
-    while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    child.pid = -1;
 }
 
 // "--fail": an HTTP error answer is a failed fetch, never a body to keep as the picture.

@@ -1,6 +1,5 @@
 #include "main/workers/running_downloads.h"
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,10 +60,7 @@ void stop(const std::string& partial, Download& download) {
         if (download.dest.empty()) unlink(partial.c_str());
         return;
     }
-    kill(child.pid, SIGKILL);
-    while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    child.pid = -1;
+    stop_child(child);
     unlink(partial.c_str());
 }
 
