@@ -243,7 +243,7 @@ void BM_HostileShape(benchmark::State& state) {
             const long before = status_kb("VmRSS:");
             const double cpu = cpu_seconds();
             std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-            const bool shown = load_canvas_image(path, 1172).has_value();
+            const bool shown = load_canvas_image(path, 1172).image.has_value();
             const double out[3] = {static_cast<double>(status_kb("VmHWM:") - before) / 1024.0, cpu_seconds() - cpu,
                                    shown ? 1.0 : 0.0};
             if (write(fds[1], out, sizeof out) != sizeof out || quiet == nullptr) _exit(1);

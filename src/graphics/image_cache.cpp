@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "graphics/canvas.h"
 
@@ -22,9 +24,11 @@ std::optional<std::vector<std::uint8_t>> read_bytes(const std::string& path, std
     return bytes;
 }
 
-void log_rejected(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "[Canvas] Image '%s' rejected: %s\n", path.c_str(), why.c_str());
+PictureLoad failed(PictureFailure::Kind kind, std::string reason = {}) {
+    return PictureLoad{std::nullopt, PictureFailure{kind, std::move(reason)}};
 }
+
+PictureLoad rejected(std::string reason) { return failed(PictureFailure::Kind::Rejected, std::move(reason)); }
 
 std::size_t pixel_bytes(const CanvasImage& image) { return image.pixels.size() * sizeof(std::uint32_t); }
 
@@ -35,7 +39,36 @@ void drop_least_recent(ImageCache& cache) {
     cache.recent.pop_back();
 }
 
+bool is_wanted(const ImageCache& cache, const std::string& path) {
+    return cache.decoding.count(path) != 0 ||
+           std::any_of(cache.wanted.begin(), cache.wanted.end(),
+                       [&path](const WantedPicture& wanted) { return wanted.path == path; });
+}
+
+PictureLoad decode_and_scale(const std::vector<std::uint8_t>& bytes, ImageFormat format, int max_width,
+                             std::optional<ImageSize> shown) {
+    auto decoded = decode_image(format, bytes);
+    if (!decoded) {
+        if (decode_ran_out_of_memory()) return rejected(decode_memory_text(decode_memory_bound()));
+        return failed(PictureFailure::Kind::Undecodable, decoded.error);
+    }
+    // The decoded size, not the header's, is what the pixels really hold.
+    const ImageSize target = shown.value_or(fit_image_size({decoded->width, decoded->height}, max_width, IMAGE_MAX_HEIGHT));
+    CanvasImage image;
+    image.pixels = scale_and_pack(*decoded, target);
+    image.width = target.width;
+    image.height = target.height;
+    return PictureLoad{std::move(image), {}};
+}
+
 }  // namespace
+
+PictureInfo picture_info(const ImageCache& cache, const std::string& path) {
+    const auto known = cache.outcomes.find(path);
+    if (known == cache.outcomes.end()) return PictureInfo{};
+    if (!known->second) return PictureInfo{PictureStatus::Failed, {}};
+    return PictureInfo{PictureStatus::Sized, *known->second};
+}
 
 const CanvasImage* store_canvas_image(ImageCache& cache, const std::string& path, CanvasImage image) {
     forget_image(cache, path);
@@ -48,45 +81,65 @@ const CanvasImage* store_canvas_image(ImageCache& cache, const std::string& path
     return &cache.recent.front().second;
 }
 
-std::optional<CanvasImage> load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown) {
+void store_picture(ImageCache& cache, const std::string& path, PictureLoad load) {
+    cache.decoding.erase(path);
+    if (load.image) {
+        store_canvas_image(cache, path, std::move(*load.image));
+    } else if (load.failure.kind != PictureFailure::Kind::Stopped) {
+        forget_image(cache, path);
+        cache.outcomes[path] = std::nullopt;
+    }
+}
+
+PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (stat(path.c_str(), &info) != 0) return failed(PictureFailure::Kind::Unreadable);
     const auto file_size = static_cast<std::uint64_t>(info.st_size);
     if (file_size < IMAGE_MIN_FILE_BYTES || file_size > IMAGE_MAX_FILE_BYTES) {
-        log_rejected(path, "file size " + std::to_string(file_size) + " bytes");
-        return std::nullopt;
+        return rejected("file size " + std::to_string(file_size) + " bytes");
     }
+    try {
+        const auto bytes = read_bytes(path, file_size);
+        if (!bytes) return failed(PictureFailure::Kind::Unreadable);
+        const auto format = image_format_of(*bytes);
+        if (!format) return rejected("not a PNG, JPEG or WebP picture");
+        const auto size = read_image_size(*format, *bytes);
+        if (!size) return failed(PictureFailure::Kind::Unreadable);
+        if (size->width < 1 || size->width > IMAGE_MAX_SIDE || size->height < 1 || size->height > IMAGE_MAX_SIDE) {
+            return rejected("dimensions " + std::to_string(size->width) + "x" + std::to_string(size->height));
+        }
+        if (const auto refusal = decode_refusal(*format, *bytes)) return rejected(*refusal);
+        return decode_and_scale(*bytes, *format, max_width, shown);
+    } catch (const std::bad_alloc&) {
+        // Only where the memory of a decode is bounded (a decoding child) can this happen.
+        return rejected(decode_memory_text(decode_memory_bound()));
+    }
+}
 
-    const auto bytes = read_bytes(path, file_size);
-    if (!bytes) return std::nullopt;
-    const auto format = image_format_of(*bytes);
-    if (!format) {
-        log_rejected(path, "not a PNG, JPEG or WebP picture");
-        return std::nullopt;
+void log_picture_failure(const std::string& path, const PictureFailure& failure) {
+    switch (failure.kind) {
+        case PictureFailure::Kind::Rejected:
+            std::fprintf(stderr, "[Canvas] Image '%s' rejected: %s\n", path.c_str(), failure.reason.c_str());
+            break;
+        case PictureFailure::Kind::Undecodable:
+            std::fprintf(stderr, "[Canvas] Failed to decode image '%s': %s\n", path.c_str(), failure.reason.c_str());
+            break;
+        case PictureFailure::Kind::Unreadable:
+        case PictureFailure::Kind::Stopped: break;
     }
-    const auto size = read_image_size(*format, *bytes);
-    if (!size) return std::nullopt;
-    if (size->width < 1 || size->width > IMAGE_MAX_SIDE || size->height < 1 || size->height > IMAGE_MAX_SIDE) {
-        log_rejected(path, "dimensions " + std::to_string(size->width) + "x" + std::to_string(size->height));
-        return std::nullopt;
-    }
-    if (const auto refusal = decode_refusal(*format, *bytes)) {
-        log_rejected(path, *refusal);
-        return std::nullopt;
-    }
+}
 
-    auto decoded = decode_image(*format, *bytes);
-    if (!decoded) {
-        std::fprintf(stderr, "[Canvas] Failed to decode image '%s': %s\n", path.c_str(), decoded.error.c_str());
-        return std::nullopt;
-    }
-    // The decoded size, not the header's, is what the pixels really hold.
-    const ImageSize target = shown.value_or(fit_image_size({decoded->width, decoded->height}, max_width, IMAGE_MAX_HEIGHT));
-    CanvasImage image;
-    image.pixels = scale_and_pack(*decoded, target);
-    image.width = target.width;
-    image.height = target.height;
-    return image;
+void want_picture(ImageCache& cache, const std::string& path, int max_width, std::optional<ImageSize> shown) {
+    if (is_wanted(cache, path)) return;
+    cache.wanted.push_back(WantedPicture{path, max_width, shown});
+}
+
+std::vector<WantedPicture> take_wanted_pictures(ImageCache& cache, std::size_t most) {
+    const auto end = cache.wanted.begin() + static_cast<std::ptrdiff_t>(std::min(most, cache.wanted.size()));
+    std::vector<WantedPicture> taken(std::make_move_iterator(cache.wanted.begin()), std::make_move_iterator(end));
+    cache.wanted.erase(cache.wanted.begin(), end);
+    for (const WantedPicture& wanted : taken) cache.decoding.insert(wanted.path);
+    return taken;
 }
 
 const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int max_width) {
@@ -94,35 +147,20 @@ const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int 
         cache.recent.splice(cache.recent.begin(), cache.recent, hit->second);
         return &hit->second->second;
     }
-    const auto known = cache.outcomes.find(path);
-    if (known != cache.outcomes.end() && !known->second) return nullptr;
-    // Decoded again after making room: the size of the first load stays.
-    auto image = load_canvas_image(path, max_width, known != cache.outcomes.end() ? known->second : std::nullopt);
-    if (!image) {
-        cache.outcomes[path] = std::nullopt;
-        return nullptr;
+    const PictureInfo info = picture_info(cache, path);
+    if (info.status != PictureStatus::Failed) {
+        want_picture(cache, path, max_width,
+                     info.status == PictureStatus::Sized ? std::optional<ImageSize>(info.size) : std::nullopt);
     }
-    return store_canvas_image(cache, path, std::move(*image));
+    return nullptr;
 }
 
 const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width) {
     return canvas_image(canvas.image_cache, path, max_width);
 }
 
-std::optional<ImageSize> canvas_image_size(ImageCache& cache, const std::string& path, int max_width) {
-    if (const auto known = cache.outcomes.find(path); known != cache.outcomes.end()) return known->second;
-    const CanvasImage* image = canvas_image(cache, path, max_width);
-    if (image == nullptr) return std::nullopt;
-    return ImageSize{image->width, image->height};
-}
-
-std::optional<ImageSize> canvas_image_size(Canvas& canvas, const std::string& path, int max_width) {
-    return canvas_image_size(canvas.image_cache, path, max_width);
-}
-
 bool image_failed(const ImageCache& cache, const std::string& path) {
-    const auto known = cache.outcomes.find(path);
-    return known != cache.outcomes.end() && !known->second;
+    return picture_info(cache, path).status == PictureStatus::Failed;
 }
 
 void forget_image(ImageCache& cache, const std::string& path) {

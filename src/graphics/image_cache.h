@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct CanvasImage {
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, width x height, row-major
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool operator==(const CanvasImage&) const = default;
 };
 
 // Decoded pixels kept at once: every picture of a page full of large ones (each at most the
@@ -29,6 +31,26 @@ inline constexpr std::uint64_t IMAGE_MAX_FILE_BYTES = 2'500'000;
 inline constexpr std::uint32_t IMAGE_MAX_SIDE = 2048;
 inline constexpr int IMAGE_MAX_HEIGHT = 340;
 
+// Why a picture file cannot be shown.
+struct PictureFailure {
+    enum class Kind : std::uint8_t {
+        Unreadable,   // missing, unreadable, or a header that cannot be read: not logged
+        Rejected,     // refused before or while decoding: "[Canvas] Image '...' rejected: ..."
+        Undecodable,  // the decoder's own failure: "[Canvas] Failed to decode image '...': ..."
+        Stopped,      // no one wants it any more: not a fault of the picture, not logged
+    };
+    Kind kind = Kind::Unreadable;
+    std::string reason;
+    bool operator==(const PictureFailure&) const = default;
+};
+
+// What loading a picture file came to: its pixels, or why there are none.
+struct PictureLoad {
+    std::optional<CanvasImage> image;
+    PictureFailure failure{};
+    bool operator==(const PictureLoad&) const = default;
+};
+
 // File paths hashed with the run's seed, like the glyph cache's keys.
 struct ImagePathHash {
     std::size_t operator()(const std::string& path) const noexcept {
@@ -36,7 +58,17 @@ struct ImagePathHash {
     }
 };
 
-// Pictures by local file path (compared byte for byte).
+// A picture that drawing or layout needs and the cache has no pixels for: the shell has it
+// decoded away from the frame loop (see isolated_decode.h).
+struct WantedPicture {
+    std::string path;
+    int max_width = 0;
+    std::optional<ImageSize> shown;  // the size it was first shown at, when it was
+    bool operator==(const WantedPicture&) const = default;
+};
+
+// Pictures by local file path (compared byte for byte). Nothing here decodes: pixels come from
+// decodes run elsewhere and are stored with `store_picture`.
 struct ImageCache {
     using Entry = std::pair<std::string, CanvasImage>;
     // Decoded pictures, the most recently used first; the least recently used make room once
@@ -46,25 +78,40 @@ struct ImageCache {
     std::size_t pixel_bytes = 0;
     // What each file came to when it was first loaded: the size it is shown at, or none when it
     // cannot be shown. Kept after its pixels make room, so that laying a page out again decodes
-    // nothing, a picture decoded again keeps its size, and a failure is neither tried nor logged
-    // again until it is forgotten.
+    // nothing, a picture decoded again keeps its size (nothing on the page moves), and a failure
+    // is neither tried nor logged again until it is forgotten.
     std::unordered_map<std::string, std::optional<ImageSize>, ImagePathHash> outcomes;
+    // Asked for since the shell last took them, and being decoded now: a picture is asked for
+    // once until its decode ends.
+    std::vector<WantedPicture> wanted;
+    std::unordered_set<std::string, ImagePathHash> decoding;
 };
 
-// The picture at `path` scaled to at most max_width x 340 (the size of its first load, when it
-// had one), from the cache or freshly decoded and stored. The pointer stays valid until the cache
-// next changes; none when the file is missing, refused or undecodable, then and on every later
-// call until `forget_image`.
+// What the cache knows of a picture file.
+enum class PictureStatus { Unknown, Failed, Sized };
+struct PictureInfo {
+    PictureStatus status = PictureStatus::Unknown;
+    ImageSize size{};  // with Sized: the size it is shown at
+};
+PictureInfo picture_info(const ImageCache& cache, const std::string& path);
+
+// The decoded picture at `path`, or none. A picture that was shown but whose pixels made room
+// is asked for again (at its first size), as is one never loaded (to fit max_width x 340); it
+// shows once its decode is stored. The pointer stays valid until the cache next changes.
 const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width);
 const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int max_width);
 
-// The size the picture is shown at, decoding it only when it was never loaded; none when it
-// cannot be shown.
-std::optional<ImageSize> canvas_image_size(Canvas& canvas, const std::string& path, int max_width);
-std::optional<ImageSize> canvas_image_size(ImageCache& cache, const std::string& path, int max_width);
+// Asks for the picture at `path` to be decoded, unless it is asked for or being decoded already.
+void want_picture(ImageCache& cache, const std::string& path, int max_width, std::optional<ImageSize> shown);
+// At most `most` of the pictures asked for, the earliest first; each is counted as being decoded
+// from now on.
+std::vector<WantedPicture> take_wanted_pictures(ImageCache& cache, std::size_t most);
 
 // Keeps a decoded picture under `path` as if it had been loaded from there.
 const CanvasImage* store_canvas_image(ImageCache& cache, const std::string& path, CanvasImage image);
+// Keeps what a decode of `path` came to: its pixels, or that it cannot be shown. Its decode, if
+// one was counted, has ended. A decode that was stopped leaves what the cache knew.
+void store_picture(ImageCache& cache, const std::string& path, PictureLoad load);
 
 // Whether the picture at `path` was loaded and could not be shown.
 bool image_failed(const ImageCache& cache, const std::string& path);
@@ -72,8 +119,10 @@ bool image_failed(const ImageCache& cache, const std::string& path);
 // Drops all the cache knows of `path`, for a file fetched anew.
 void forget_image(ImageCache& cache, const std::string& path);
 
-// One uncached load: size and dimension limits, the decoders' cost checks, decode, scale and
-// pack, to `shown` when given, else to fit max_width x 340. Writes the refusal and
-// decode-failure log lines.
-std::optional<CanvasImage> load_canvas_image(const std::string& path, int max_width,
-                                             std::optional<ImageSize> shown = std::nullopt);
+// One uncached load in this process: size and dimension limits, the decoders' cost checks,
+// decode, scale and pack, to `shown` when given, else to fit max_width x 340. Nothing is logged:
+// see log_picture_failure. The program itself loads pictures only through load_picture_isolated.
+PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown = std::nullopt);
+
+// Writes the log line of a failure that has one (refused or undecodable).
+void log_picture_failure(const std::string& path, const PictureFailure& failure);

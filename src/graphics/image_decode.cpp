@@ -9,6 +9,14 @@ namespace {
 // thread (unlimited outside PNG decodes), and whether it was stopped there.
 thread_local std::size_t unpacked_room = SIZE_MAX;
 thread_local bool unpacked_overflowed = false;
+// Whether an allocation of the decode running on this thread failed: where memory is bounded, a
+// picture that needs more than the bound.
+thread_local bool allocation_failed = false;
+
+void* noted(void* p) {
+    if (p == nullptr) allocation_failed = true;
+    return p;
+}
 
 // The decoder grows two buffers with realloc: the packed image data, once and from nothing when
 // the data chunks come joined (see png_with_joined_data), and the unpacked data, which it doubles
@@ -19,7 +27,7 @@ void* bounded_realloc(void* p, std::size_t size) {
         unpacked_overflowed = true;
         return nullptr;
     }
-    return std::realloc(p, size);
+    return noted(std::realloc(p, size));
 }
 
 }  // namespace
@@ -32,7 +40,7 @@ void* bounded_realloc(void* p, std::size_t size) {
 #endif
 // The JPEG decoder does not clear its state, and a scan may name a Huffman table no segment
 // defined; zeroed memory makes such a table decode as zeros instead of reading stray indexes.
-#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_MALLOC(size) noted(std::calloc(1, size))
 #define STBI_REALLOC(p, size) bounded_realloc(p, size)
 #define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
@@ -52,6 +60,7 @@ void* bounded_realloc(void* p, std::size_t size) {
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -81,15 +90,35 @@ RgbaImage owned(std::uint8_t* pixels, int width, int height, void (*release)(voi
     return image;
 }
 
+Result<RgbaImage> webp_failure(VP8StatusCode status) {
+    if (status == VP8_STATUS_OUT_OF_MEMORY) allocation_failed = true;
+    return Result<RgbaImage>::fail(std::string("WebP: ") + webp_status_text(status));
+}
+
+// Decoded into a buffer of our own, so that a decode that runs out of memory says so.
 Result<RgbaImage> decode_webp(const std::vector<std::uint8_t>& bytes) {
-    WebPBitstreamFeatures features;
-    const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-    if (status != VP8_STATUS_OK) return Result<RgbaImage>::fail(std::string("WebP: ") + webp_status_text(status));
-    int width = 0;
-    int height = 0;
-    std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
-    if (pixels == nullptr) return Result<RgbaImage>::fail("WebP: corrupt or truncated image data");
-    return Result<RgbaImage>::ok(owned(pixels, width, height, WebPFree));
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return webp_failure(VP8_STATUS_INVALID_PARAM);
+    VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+    if (status != VP8_STATUS_OK) return webp_failure(status);
+    const int width = config.input.width;
+    const int height = config.input.height;
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t size = stride * static_cast<std::size_t>(height);
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(size));
+    if (pixels == nullptr) return webp_failure(VP8_STATUS_OUT_OF_MEMORY);
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = size;
+    status = WebPDecode(bytes.data(), bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        std::free(pixels);
+        return webp_failure(status);
+    }
+    return Result<RgbaImage>::ok(owned(pixels, width, height, std::free));
 }
 
 // The format was told by the signature, and stb_image tells it the same way.
@@ -168,13 +197,39 @@ std::optional<std::string> decode_refusal(ImageFormat format, const std::vector<
     return std::nullopt;
 }
 
-Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+std::uint64_t memory_bound = DECODE_CHILD_MEMORY;
+
+Result<RgbaImage> decode_by_format(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
     switch (format) {
         case ImageFormat::Png: return decode_png(bytes);
         case ImageFormat::Jpeg: return decode_stb(bytes);
         case ImageFormat::Webp: return decode_webp(bytes);
     }
     return decode_stb(bytes);
+}
+
+}  // namespace
+
+std::uint64_t decode_memory_bound() { return memory_bound; }
+
+void set_decode_memory_bound(std::uint64_t bytes) { memory_bound = bytes; }
+
+std::string decode_memory_text(std::uint64_t bytes) {
+    return "decoding needs more than " + std::to_string(bytes >> 20) + " MiB";
+}
+
+bool decode_ran_out_of_memory() { return allocation_failed; }
+
+Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+    allocation_failed = false;
+    // A decoder whose allocation fails may report any failure (libwebp often says its bitstream
+    // is corrupt); the allocator's own ENOMEM tells the truth.
+    errno = 0;
+    Result<RgbaImage> image = decode_by_format(format, bytes);
+    if (!image && errno == ENOMEM) allocation_failed = true;
+    return image;
 }
 
 ImageSize fit_image_size(ImageSize size, int max_width, int max_height) {

@@ -26,6 +26,20 @@ std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<s
 // interlaced RGBA PNG fits, a 16-bit RGBA one of that size does not.
 inline constexpr std::uint64_t IMAGE_DECODE_MEMORY_LIMIT = 64u << 20;
 
+// The memory a decoding child may take beyond what it starts with: the costliest picture the
+// checks let through (IMAGE_DECODE_MEMORY_LIMIT), its file and its scaled copy, with room for the
+// allocator. The checks cannot see every cost (a lossless WebP's coding groups, for one); this
+// bound holds whatever the bytes say.
+inline constexpr std::uint64_t DECODE_CHILD_MEMORY = 80u << 20;
+
+// The memory bound of the decodes of this process: DECODE_CHILD_MEMORY, or what its decoding
+// child was given.
+std::uint64_t decode_memory_bound();
+void set_decode_memory_bound(std::uint64_t bytes);
+
+// The reason given for a picture whose decode needed more than `bytes`.
+std::string decode_memory_text(std::uint64_t bytes);
+
 // Why this picture must not reach its decoder, or none: what it declares would take more than
 // IMAGE_DECODE_MEMORY_LIMIT or far more time than a picture needs (see png_check.h and
 // jpeg_check.h). WebP pictures need nothing beyond the dimension limit: libwebp's memory and time
@@ -50,6 +64,10 @@ struct RgbaImage {
 // header declares (see png_unpacked_room) is stopped there and says so. Callers check
 // `decode_refusal` first.
 Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes);
+
+// Whether the last decode_image on this thread failed for want of memory (never the case where
+// memory is not bounded, short of the whole program running out).
+bool decode_ran_out_of_memory();
 
 // The size a picture is shown at: never enlarged, at most max_width wide and max_height high,
 // aspect ratio kept, at least 1 x 1.

@@ -227,25 +227,34 @@ std::vector<std::string> bullet_rows(const ColumnBuilder& col, const std::string
 }
 
 // A ready picture reserves its height and the caption's; one that cannot be shown keeps a
-// placeholder-sized row (its note and buttons) and its caption; one not fetched yet is a placeholder.
+// placeholder-sized row (its note and buttons) and its caption; one not fetched yet is a
+// placeholder, and so is one fetched but not yet decoded (it is asked for here, and laid out
+// again when its size is known).
 void layout_image_block(ColumnBuilder& col, const Block& block, const Scale& sc) {
     std::int32_t& b = col.b;
-    if (!block.image_loaded || !block.local_path) {
+    const PictureInfo picture = block.image_loaded && block.local_path
+                                    ? picture_info(col.canvas.image_cache, *block.local_path)
+                                    : PictureInfo{};
+    if (picture.status == PictureStatus::Unknown) {
         DisplayLine& line = col.add(block.text, b, PLACEHOLDER_ROW_HEIGHT, sc.F(14), PLACEHOLDER_TEXT_COLOR, block.kind);
         line.image_url = block.image_url;
         line.image_loading = block.image_requested;
+        if (block.image_loaded && block.local_path) {
+            line.image_path = block.local_path;
+            want_picture(col.canvas.image_cache, *block.local_path, picture_fit_width(col.width), std::nullopt);
+        }
         b += PLACEHOLDER_ROW_HEIGHT + 10;
         return;
     }
-    const auto picture = canvas_image_size(col.canvas, *block.local_path, col.width - 40);
-    const std::int32_t height = picture ? static_cast<std::int32_t>(picture->height) + (block.text.empty() ? 16 : 36)
-                                        : PLACEHOLDER_ROW_HEIGHT + (block.text.empty() ? 0 : FAILED_CAPTION_HEIGHT);
+    const bool shown = picture.status == PictureStatus::Sized;
+    const std::int32_t height = shown ? static_cast<std::int32_t>(picture.size.height) + (block.text.empty() ? 16 : 36)
+                                      : PLACEHOLDER_ROW_HEIGHT + (block.text.empty() ? 0 : FAILED_CAPTION_HEIGHT);
     DisplayLine& line = col.add(block.text, b, height, sc.F(13), META_COLOR, block.kind);
     line.image_path = block.local_path;
     line.image_url = block.image_url;
-    line.has_image = picture.has_value();
-    line.image_failed = !picture;
-    b += height + (picture ? 12 : 10);
+    line.has_image = shown;
+    line.image_failed = !shown;
+    b += height + (shown ? 12 : 10);
 }
 
 // Lays out one block; the page has room for at least one more line.

@@ -25,3 +25,6 @@ std::vector<std::string> wrap_text(const Canvas& canvas, std::string_view text, 
 // other text they wrap at the column's edge. Layout stops at MAX_PAGE_LINES lines.
 void layout_page(Page& page, Canvas& canvas, std::int32_t width, std::int32_t viewport_height,
                  float font_scale);
+
+// The widest a picture is shown in a column `width` pixels wide.
+inline std::int32_t picture_fit_width(std::int32_t width) { return width - 40; }

@@ -8,6 +8,7 @@
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
+#include "graphics/decode_host.h"
 #include "graphics/font.h"
 #include "graphics/layout.h"
 #include "keyboard/keyboard.h"
@@ -145,6 +146,8 @@ int run_program(const std::vector<std::string>& args, const BuildConfig& config)
         std::fflush(stdout);
         return 0;
     }
+    // While the program is small and has one thread: every picture decode is forked from it.
+    start_decode_host();
     const Options options = parse_options(args);
     // Before anything is drawn: an update cut off by a kill or a power cut is settled first.
     recover_install(APP_DIR);

@@ -6,6 +6,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/image_cache.h"
+#include "graphics/layout.h"
 #include "graphics/text.h"
 #include "main/app_state.h"
 #include "ui/hover.h"
@@ -31,6 +32,8 @@ constexpr std::size_t PLACEHOLDER_KEEP_CHARS = 43;
 // A picture fetched but not shown (refused or undecodable): pressing its row fetches it again.
 constexpr std::string_view FAILED_PICTURE_NOTE = "[ẢNH] Không thể hiển thị ảnh • Nhấn [A] để tải lại";
 constexpr std::int32_t FAILED_CAPTION_TOP = 48;
+// A picture on its way: being fetched, or decoded.
+constexpr std::string_view PICTURE_LOADING_NOTE = "Đang tải ảnh về máy... Vui lòng đợi";
 
 // Whether picture pixel (k, r) lies outside the rounded corners of a pw x ph picture.
 bool outside_corner(std::int32_t k, std::int32_t r, std::int32_t pw, std::int32_t ph) {
@@ -170,8 +173,13 @@ void draw_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, s
     const CanvasImage* image = line.image_path ? canvas_image(canvas, *line.image_path, w - 108) : nullptr;
     if (image == nullptr || image->width < 1 || image->height < 1 ||
         image->pixels.size() < static_cast<std::size_t>(image->width) * image->height) {
-        // Laid out before it failed (its pixels made room and the file went): its row still shows.
-        draw_failed_picture_line(canvas, app, line, top, view, scratch);
+        if (line.image_path && !image_failed(canvas.image_cache, *line.image_path)) {
+            // Its pixels made room and are being decoded again: the row keeps its place.
+            draw_picture_loading(canvas, app, line, top, view, scratch);
+        } else {
+            // Laid out before it failed (its pixels made room and the file went): its row still shows.
+            draw_failed_picture_line(canvas, app, line, top, view, scratch);
+        }
         return;
     }
     const auto pw = static_cast<std::int32_t>(image->width);
@@ -203,11 +211,26 @@ void placeholder_message(const std::string& caption, LineScratch& scratch) {
     shorten_chars_into(scratch.message, full, PLACEHOLDER_MAX_CHARS, PLACEHOLDER_KEEP_CHARS);
 }
 
+void draw_picture_loading(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                          const LineView& view, LineScratch& scratch) {
+    draw_picture_box(canvas, app, line, top, view);
+    draw_text(canvas, PICTURE_LOADING_NOTE, 60, top + 12, Palette::ACCENT, 14.0f);
+    const PictureInfo picture = picture_info(canvas.image_cache, *line.image_path);
+    const std::int32_t picture_height = picture.status == PictureStatus::Sized
+                                            ? static_cast<std::int32_t>(picture.size.height)
+                                            : PLACEHOLDER_HEIGHT;
+    if (!line.text.empty()) draw_caption(canvas, line.text, top + picture_height + 10, view.w, scratch);
+}
+
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
                            std::int32_t top, const LineView& view, LineScratch& scratch) {
     draw_picture_box(canvas, app, line, top, view);
-    if (line.image_loading) {
-        draw_text(canvas, "Đang tải ảnh về máy... Vui lòng đợi", 60, top + 12, Palette::ACCENT, 14.0f);
+    if (line.image_path) {
+        // Fetched, not decoded yet (or no longer being decoded, since the page was left).
+        canvas_image(canvas, *line.image_path, picture_fit_width(view.w - 88));
+    }
+    if (line.image_loading || line.image_path) {
+        draw_text(canvas, PICTURE_LOADING_NOTE, 60, top + 12, Palette::ACCENT, 14.0f);
         return;
     }
     placeholder_message(line.text, scratch);

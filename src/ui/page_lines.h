@@ -33,6 +33,10 @@ void draw_heading_line(Canvas& canvas, const DisplayLine& line, std::int32_t top
 // picture cannot be had.
 void draw_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
                        const LineView& view, LineScratch& scratch);
+// A picture laid out at its size whose pixels are being decoded: its box with the loading note,
+// and its caption where it stays once the pixels come.
+void draw_picture_loading(Canvas& canvas, AppState& app, const DisplayLine& line, std::int32_t top,
+                          const LineView& view, LineScratch& scratch);
 // A picture not loaded yet: its message and its view and save buttons.
 void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& line,
                            std::int32_t top, const LineView& view, LineScratch& scratch);

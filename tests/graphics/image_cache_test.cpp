@@ -1,7 +1,3 @@
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <webp/encode.h>
@@ -19,114 +15,13 @@
 #include "graphics/image_cache.h"
 #include "graphics/image_decode.h"
 #include "support/fake_curl.h"
+#include "picture_files.h"
 #include "support/picture_shapes.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Picture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba;  // R, G, B, A per pixel
-};
-
-// Deterministic noise: it does not compress, so files of a useful size are easy to get.
-Picture noise_picture(std::uint32_t width, std::uint32_t height, bool opaque = true) {
-    Picture p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-    std::uint32_t state = 12345;
-    for (std::size_t i = 0; i < p.rgba.size(); ++i) {
-        state = state * 1103515245u + 12345u;
-        p.rgba[i] = static_cast<std::uint8_t>(state >> 16);
-        if (opaque && i % 4 == 3) p.rgba[i] = 255;
-    }
-    return p;
-}
-
-Picture solid_picture(std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
-    Picture p{width, height, {}};
-    p.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                                     static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)});
-    }
-    return p;
-}
-
-void append_bytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::string*>(context);
-    out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
-std::string encode(const Picture& p, ImageFormat format) {
-    std::string out;
-    const int w = static_cast<int>(p.width);
-    const int h = static_cast<int>(p.height);
-    switch (format) {
-        case ImageFormat::Png:
-            stbi_write_png_to_func(append_bytes, &out, w, h, 4, p.rgba.data(), w * 4);
-            break;
-        case ImageFormat::Jpeg:
-            stbi_write_jpg_to_func(append_bytes, &out, w, h, 4, p.rgba.data(), 95);
-            break;
-        case ImageFormat::Webp: {
-            std::uint8_t* data = nullptr;
-            const std::size_t size = WebPEncodeLosslessRGBA(p.rgba.data(), w, h, w * 4, &data);
-            out.assign(reinterpret_cast<const char*>(data), size);
-            WebPFree(data);
-            break;
-        }
-    }
-    EXPECT_FALSE(out.empty()) << "fixture encoding failed";
-    return out;
-}
-
-using picture_shapes::append_be32;
-using picture_shapes::append_png_chunk;
-
-// A one-colour RGBA PNG written straight through zlib: large pictures stay quick to make even
-// in the sanitizer build.
-std::string solid_png(std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
-    std::string row(1 + static_cast<std::size_t>(width) * 4, '\0');
-    for (std::size_t x = 0; x < width; ++x) {
-        row[1 + x * 4] = static_cast<char>(argb >> 16);
-        row[2 + x * 4] = static_cast<char>(argb >> 8);
-        row[3 + x * 4] = static_cast<char>(argb);
-        row[4 + x * 4] = static_cast<char>(argb >> 24);
-    }
-    std::string raw;
-    raw.reserve(row.size() * height);
-    for (std::uint32_t y = 0; y < height; ++y) raw += row;
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packed_size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 1);
-    packed.resize(packed_size);
-
-    std::string header;
-    append_be32(header, width);
-    append_be32(header, height);
-    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
-    std::string png = "\x89PNG\r\n\x1a\n";
-    append_png_chunk(png, "IHDR", header);
-    append_png_chunk(png, "IDAT", packed);
-    append_png_chunk(png, "IEND", "");
-    return png;
-}
-
-const char* extension(ImageFormat format) {
-    switch (format) {
-        case ImageFormat::Png: return "png";
-        case ImageFormat::Jpeg: return "jpg";
-        case ImageFormat::Webp: return "webp";
-    }
-    return "";
-}
-
-std::uint32_t argb_at(const Picture& p, std::size_t i) {
-    const std::uint8_t* q = p.rgba.data() + i * 4;
-    return std::uint32_t{q[3]} << 24 | std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
-}
+using namespace picture_files;
 
 // Loads through a fresh cache and returns what was logged.
 struct Load {
@@ -137,9 +32,10 @@ struct Load {
 };
 
 Load load(const std::string& path, int max_width = 600) {
-    ImageCache cache;
     testing::internal::CaptureStderr();
-    const CanvasImage* image = canvas_image(cache, path, max_width);
+    const PictureLoad loaded = load_canvas_image(path, max_width);
+    if (!loaded.image) log_picture_failure(path, loaded.failure);
+    const CanvasImage* image = loaded.image ? &*loaded.image : nullptr;
     Load result;
     result.log = testing::internal::GetCapturedStderr();
     if (image != nullptr) {
@@ -151,6 +47,12 @@ Load load(const std::string& path, int max_width = 600) {
     return result;
 }
 
+// Loads the file into `cache` as the result of its decode would be stored, and serves it.
+const CanvasImage* load_into(ImageCache& cache, const std::string& path, int max_width) {
+    store_picture(cache, path, load_canvas_image(path, max_width));
+    return canvas_image(cache, path, max_width);
+}
+
 TEST(ImageCache, DecodesEachFormatToPackedPixelsKeepingAlpha) {
     TempDir dir;
     Picture picture = noise_picture(7, 5, /*opaque=*/false);
@@ -158,7 +60,7 @@ TEST(ImageCache, DecodesEachFormatToPackedPixelsKeepingAlpha) {
         const std::string path = dir.file(std::string("lossless.") + extension(format));
         dir.write(std::string("lossless.") + extension(format), encode(picture, format));
         ImageCache cache;
-        const CanvasImage* image = canvas_image(cache, path, 600);
+        const CanvasImage* image = load_into(cache, path, 600);
         ASSERT_NE(image, nullptr) << path;
         ASSERT_EQ(image->width, 7u);
         ASSERT_EQ(image->height, 5u);
@@ -170,7 +72,7 @@ TEST(ImageCache, DecodesEachFormatToPackedPixelsKeepingAlpha) {
     const std::uint32_t orange = 0xFFE08030;
     dir.write("flat.JPEG", encode(solid_picture(16, 16, orange), ImageFormat::Jpeg));
     ImageCache cache;
-    const CanvasImage* image = canvas_image(cache, dir.file("flat.JPEG"), 600);
+    const CanvasImage* image = load_into(cache, dir.file("flat.JPEG"), 600);
     ASSERT_NE(image, nullptr);
     const std::uint32_t px = image->pixels[8 * 16 + 8];
     EXPECT_EQ(px >> 24, 0xFFu);
@@ -215,7 +117,7 @@ TEST(ImageCache, DownScalingAveragesNeighbouringPixels) {
     TempDir dir;
     dir.write("stripes.png", encode(stripes, ImageFormat::Png));
     ImageCache cache;
-    const CanvasImage* image = canvas_image(cache, dir.file("stripes.png"), 200);
+    const CanvasImage* image = load_into(cache, dir.file("stripes.png"), 200);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->width, 200u);
     ASSERT_EQ(image->height, 5u);
@@ -224,12 +126,6 @@ TEST(ImageCache, DownScalingAveragesNeighbouringPixels) {
         EXPECT_NEAR(static_cast<int>(px & 0xFF), 128, 2) << "column " << x;
         EXPECT_EQ(px >> 24, 0xFFu);
     }
-}
-
-// Pads a valid picture with bytes after its end, which decoders ignore, up to a file size.
-std::string padded_to(std::string file, std::size_t size) {
-    if (file.size() < size) file.resize(size, '\0');
-    return file;
 }
 
 TEST(ImageCache, RefusesFilesOutsideTheSizeLimits) {
@@ -461,11 +357,13 @@ TEST(ImageCache, LargePicturesWithinTheBoundsAreShown) {
     }
 }
 
-TEST(ImageCache, KeepsTheFirstLoadAndRemembersFailuresUntilForgotten) {
+// Nothing in the cache decodes: pictures come from decodes run elsewhere, and the cache says
+// which ones drawing needs, each once until its decode ends.
+TEST(ImageCache, KeepsTheFirstLoadAndAsksForWhatItLacks) {
     TempDir dir;
     dir.write("a.png", solid_png(1000, 500, 0xFF00FF00));
     ImageCache cache;
-    const CanvasImage* first = canvas_image(cache, dir.file("a.png"), 600);
+    const CanvasImage* first = load_into(cache, dir.file("a.png"), 600);
     ASSERT_NE(first, nullptr);
     // A later call is served from the cache: neither the new width nor the file matter any more.
     std::filesystem::remove(dir.file("a.png"));
@@ -473,25 +371,32 @@ TEST(ImageCache, KeepsTheFirstLoadAndRemembersFailuresUntilForgotten) {
     EXPECT_EQ(again, first);
     EXPECT_EQ(again->width, 600u);
     EXPECT_EQ(again->height, 300u);
+    EXPECT_TRUE(cache.wanted.empty());
 
-    // A failure is logged once and remembered: the file is not looked at again, even once it is
-    // fixed, until the cache is told to forget it (a new file came under that name).
-    dir.write("late.png", std::string(5, 'x'));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(canvas_image(cache, dir.file("late.png"), 600), nullptr);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("file size 5 bytes"));
-    EXPECT_TRUE(image_failed(cache, dir.file("late.png")));
-    dir.write("late.png", padded_to(encode(solid_picture(10, 10, 0xFF000000), ImageFormat::Png), 200));
-    for (int call = 0; call < 3; ++call) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(canvas_image(cache, dir.file("late.png"), 600), nullptr);
-        EXPECT_EQ(canvas_image_size(cache, dir.file("late.png"), 600), std::nullopt);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    }
-    forget_image(cache, dir.file("late.png"));
-    EXPECT_FALSE(image_failed(cache, dir.file("late.png")));
-    EXPECT_NE(canvas_image(cache, dir.file("late.png"), 600), nullptr);
-    EXPECT_EQ(cache.entries.size(), 2u);
+    // Never loaded: asked for once, to fit the width given, and again only once its decode ended.
+    const std::string fresh = dir.file("fresh.png");
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
+    EXPECT_EQ(cache.wanted, (std::vector<WantedPicture>{{fresh, 500, std::nullopt}}));
+    EXPECT_EQ(take_wanted_pictures(cache, 3).size(), 1u);
+    EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
+    EXPECT_TRUE(cache.wanted.empty());
+    // A decode that was called off leaves it unknown, and it is asked for again.
+    store_picture(cache, fresh, PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Stopped, {}}});
+    EXPECT_EQ(picture_info(cache, fresh).status, PictureStatus::Unknown);
+    EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
+    EXPECT_EQ(cache.wanted.size(), 1u);
+
+    // A failure is remembered: nothing is asked for until the cache is told to forget it (a new
+    // file came under that name).
+    cache.wanted.clear();
+    store_picture(cache, fresh, PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Rejected, "x"}});
+    EXPECT_TRUE(image_failed(cache, fresh));
+    EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
+    EXPECT_TRUE(cache.wanted.empty());
+    forget_image(cache, fresh);
+    EXPECT_FALSE(image_failed(cache, fresh));
+    EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
+    EXPECT_EQ(cache.wanted.size(), 1u);
 }
 
 // Pictures scaled for the column, as many as a page of twenty 2048 x 2048 ones, all stay.
@@ -504,7 +409,7 @@ TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     for (int i = 0; i < 20; ++i) {
         paths.push_back(dir.file("big-" + std::to_string(i) + ".png"));
         std::filesystem::copy_file(dir.file("big.png"), paths.back());
-        ASSERT_NE(canvas_image(cache, paths.back(), 600), nullptr);
+        ASSERT_NE(load_into(cache, paths.back(), 600), nullptr);
     }
     EXPECT_EQ(cache.entries.size(), 20u);
     // Their files gone, every one of them is still served.
@@ -518,7 +423,7 @@ TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     for (int i = 0; i < 25; ++i) {
         const std::string path = dir.file("wide-" + std::to_string(i) + ".png");
         std::filesystem::copy_file(dir.file("wide.png"), path);
-        const CanvasImage* wide = canvas_image(cache, path, 1172);
+        const CanvasImage* wide = load_into(cache, path, 1172);
         ASSERT_NE(wide, nullptr);
         wide_size = {wide->width, wide->height};
         // The first large picture is used all along, so it stays.
@@ -530,12 +435,16 @@ TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     EXPECT_EQ(cache.entries.count(dir.file("wide-24.png")), 1u);
     EXPECT_EQ(cache.entries.count(dir.file("wide-0.png")), 0u);
     // A picture that made room keeps its size: laying it out needs no decode (its file is gone).
-    EXPECT_EQ(canvas_image_size(cache, paths[1], 100), (ImageSize{340, 340}));
-    // Decoded again, it comes back at that size whatever width is asked.
+    EXPECT_EQ(picture_info(cache, paths[1]).status, PictureStatus::Sized);
+    EXPECT_EQ(picture_info(cache, paths[1]).size, (ImageSize{340, 340}));
+    // Drawn again, it is asked for at that size whatever width is asked, and decoded to it.
     EXPECT_GT(wide_size.width, 1100u);
-    const CanvasImage* wide = canvas_image(cache, dir.file("wide-0.png"), 100);
-    ASSERT_NE(wide, nullptr);
-    EXPECT_EQ((ImageSize{wide->width, wide->height}), wide_size);
+    cache.wanted.clear();
+    EXPECT_EQ(canvas_image(cache, dir.file("wide-0.png"), 100), nullptr);
+    ASSERT_EQ(cache.wanted, (std::vector<WantedPicture>{{dir.file("wide-0.png"), 100, wide_size}}));
+    const PictureLoad wide = load_canvas_image(dir.file("wide-0.png"), 100, wide_size);
+    ASSERT_TRUE(wide.image);
+    EXPECT_EQ((ImageSize{wide.image->width, wide.image->height}), wide_size);
 }
 
 }  // namespace

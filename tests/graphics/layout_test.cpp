@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas_fixture.h"
+#include "graphics/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "support/build_kind.h"
@@ -208,21 +209,27 @@ TEST_F(LayoutTest, ReadyPicturesReserveTheirHeight) {
     ASSERT_NE(stbi_write_png(picture.c_str(), 300, 200, 4, rgba.data(), 300 * 4), 0);
     dir.write("broken.png", std::string(300, 'x'));
     // A picture that cannot be shown keeps a placeholder's row for its note and buttons, and a
-    // line under it for its caption, instead of a picture-sized gap.
+    // line under it for its caption, instead of a picture-sized gap. One fetched but not decoded
+    // yet is a placeholder showing it loads, and is asked for, to fit the column.
     struct Case {
         std::string name, path, caption;
         int height, b_after;
-        bool shown;
+        bool decoded, shown;
     };
     const std::vector<Case> cases = {
-        {"picture with caption", picture, "Ảnh: Hà Nội", 236, 12 + 248, true},
-        {"picture without caption", picture, "", 216, 12 + 228, true},
-        {"missing file with caption", dir.file("missing.png"), "x", 70, 12 + 80, false},
-        {"missing file without caption", dir.file("missing.png"), "", 48, 12 + 58, false},
-        {"not a picture, with caption", dir.file("broken.png"), "Ảnh: Hà Nội", 70, 12 + 80, false},
+        {"picture with caption", picture, "Ảnh: Hà Nội", 236, 12 + 248, true, true},
+        {"picture without caption", picture, "", 216, 12 + 228, true, true},
+        {"missing file with caption", dir.file("missing.png"), "x", 70, 12 + 80, true, false},
+        {"missing file without caption", dir.file("missing.png"), "", 48, 12 + 58, true, false},
+        {"not a picture, with caption", dir.file("broken.png"), "Ảnh: Hà Nội", 70, 12 + 80, true, false},
+        {"not decoded yet", picture, "Ảnh: Hà Nội", 48, 12 + 58, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ImageCache& cache = screen.canvas.image_cache;
+        cache = ImageCache{};
+        // What the decode came to is stored before the page is laid out, as the frame loop does.
+        if (c.decoded) store_picture(cache, c.path, load_canvas_image(c.path, WIDTH - 40));
         page = Page{};
         add(BlockKind::Image, c.caption);
         page.blocks[0].image_loaded = true;
@@ -230,14 +237,20 @@ TEST_F(LayoutTest, ReadyPicturesReserveTheirHeight) {
         page.blocks[0].image_url = "https://example.vn/p.png";
         layout();
         ASSERT_EQ(page.lines.size(), 1u);
-        EXPECT_EQ(page.lines[0].text, c.caption);
-        EXPECT_EQ(page.lines[0].height, c.height);
-        EXPECT_EQ(page.lines[0].has_image, c.shown);
-        EXPECT_EQ(page.lines[0].image_failed, !c.shown);
-        EXPECT_EQ(page.lines[0].image_path, c.path);
-        EXPECT_EQ(page.lines[0].image_url, "https://example.vn/p.png");
-        EXPECT_EQ(page.lines[0].font_size, 13.0f);
+        const DisplayLine& line = page.lines[0];
+        EXPECT_EQ(line.text, c.caption);
+        EXPECT_EQ(line.height, c.height);
+        EXPECT_EQ(line.has_image, c.shown);
+        EXPECT_EQ(line.image_failed, c.decoded && !c.shown);
+        EXPECT_EQ(line.image_path, c.path);
+        EXPECT_EQ(line.image_url, "https://example.vn/p.png");
         EXPECT_EQ(page.content_height, c.b_after + 40);
+        if (c.decoded) {
+            EXPECT_EQ(line.font_size, 13.0f);
+            EXPECT_TRUE(cache.wanted.empty());
+        } else {
+            EXPECT_EQ(cache.wanted, (std::vector<WantedPicture>{{c.path, WIDTH - 40, std::nullopt}}));
+        }
     }
 }
 
@@ -289,6 +302,7 @@ TEST_F(LayoutTest, EveryKindScalesItsSizesAndGapsTogether) {
     for (const auto& row : rows) add(row.kind, "x");
     page.blocks.back().image_loaded = true;
     page.blocks.back().local_path = dir.file("missing.png");
+    store_picture(screen.canvas.image_cache, dir.file("missing.png"), load_canvas_image(dir.file("missing.png"), 600));
     layout(1.5f, 400);
     ASSERT_EQ(page.lines.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -23,6 +23,8 @@
 #include "support/http_server.h"
 #include "support/input_record_bytes.h"
 #include "support/picture_shapes.h"
+#include "support/process_tree.h"
+#include "graphics/image_decode.h"
 #include "long_article_site.h"
 #include "main/workers/image_fetch_worker.h"
 #include "web_engine/text_bounds.h"
@@ -665,9 +667,73 @@ std::string story_with_picture(const std::string& picture_name) {
            "đô thị phía Tây, giúp người dân đi lại thuận tiện hơn.</p></article></body></html>";
 }
 
+// One picture shape at an address of its own, on a story that shows it.
+struct PictureShape {
+    const char* name;
+    const char* file;  // the address's name: its extension says nothing of the content
+    std::string bytes;
+    std::string log;  // what the picture logs, once per press on it; empty: shown
+};
+
+struct PictureRun {
+    std::string host;
+    std::string picture_url;
+    std::string cached;
+    InteractiveRun app;
+    PictureRun(const PictureShape& shape, int n)
+        : host("pictures-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".example"),
+          picture_url("https://" + host + "/" + shape.file),
+          cached(image_cache_path(picture_url)),
+          app(NetworkConditions{}, {"--cursor", "--url", "https://" + host + "/story.html"}, [&](const TempDir& site) {
+              site.write("site/" + host + "/story.html", story_with_picture(shape.file));
+              site.write("site/" + host + "/" + shape.file, shape.bytes);
+          }) {}
+    ~PictureRun() { std::remove(cached.c_str()); }
+    // Presses A on the picture's placeholder; where the log stood before, or npos when the
+    // picture was not fetched.
+    std::size_t fetch() const {
+        const std::size_t from = app.err().size();
+        app.device.press(KEY_A, 0);
+        return wait_for_log(app.run.err_path, "[WebEngine] Downloading image: " + picture_url, from) == std::string::npos
+                   ? std::string::npos
+                   : from;
+    }
+    // Seconds from now until SELECT is taken (its log line is written), pressed twice so the
+    // cursor comes back.
+    double select_seconds() const {
+        const std::size_t from = app.err().size();
+        const auto pressed = std::chrono::steady_clock::now();
+        app.device.press(KEY_SELECT, 0);
+        if (wait_for_log(app.run.err_path, "[Native] Cursor toggled: false\n", from) == std::string::npos) return 99;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        app.device.press(KEY_SELECT, 0);
+        wait_for_log(app.run.err_path, "[Native] Cursor toggled: true\n", from);
+        return seconds;
+    }
+};
+
+// The program's processes that decode pictures: its decoders' host and their children.
+std::size_t decoder_processes(pid_t program) {
+    const std::vector<ProcessEntry> tree = process_tree(program, "curl");
+    return static_cast<std::size_t>(std::count_if(tree.begin(), tree.end(),
+                                                  [](const ProcessEntry& p) { return p.name == "nimbra-decoder"; }));
+}
+
+// Waits until no picture decodes (the host alone is left); false after `seconds`.
+bool decoding_settles(pid_t program, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (decoder_processes(program) <= 1) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // Each picture shape a hostile page can send, pressed as a user would: the story opens with the
-// cursor on its picture's placeholder, A fetches the picture, and MENU ends the run. A damaged
-// picture keeps its row and A fetches it again. Memory, the wait for MENU and the log are checked.
+// cursor on its picture's placeholder, A fetches the picture, a button is pressed while it
+// decodes, and MENU ends the run once it is shown or refused. A damaged picture keeps its row and
+// A fetches it again. The memory of all the program's processes together, the wait for each
+// button and for MENU, the processes left behind and the log are checked.
 TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory and time are measured on the plain host build";
@@ -675,12 +741,8 @@ TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
     // Its second scan has no coded data at all: the decoder finds no Huffman code there.
     std::string damaged = jpeg_with_scans(64, 64, 2);
     damaged.erase(damaged.rfind("\xFF\xDA") + 10, 1);
-    const struct {
-        const char* name;
-        const char* file;  // the address's name: its extension says nothing of the content
-        std::string bytes;
-        std::string log;  // what the picture logs, once per press on it; empty: shown
-    } shapes[] = {
+    const std::string too_much = "Image '{}' rejected: " + decode_memory_text(DECODE_CHILD_MEMORY);
+    const PictureShape shapes[] = {
         {"1x1 unpacking to 1 GiB", "bomb.png", zero_png(PngHeader{1, 1, 8, 6, false}, 1ull << 30),
          "Failed to decode image '{}': image data unpacks past the 5 bytes its header declares"},
         {"1x1 bomb of 2.45 MB", "bomb.png", png_bomb_of_size(2'450'000),
@@ -691,54 +753,89 @@ TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
          "Image '{}' rejected: 18167 scans"},
         {"16-bit interlaced 2048 x 2048", "deep.png", zero_png(PngHeader{2048, 2048, 16, 6, true}),
          "Image '{}' rejected: decoding needs 112 MiB"},
+        {"WebP naming 65,536 coding groups", "groups.webp", webp_with_coding_groups(256), too_much},
+        {"WebP naming 16,384 coding groups", "groups.jpg", webp_with_coding_groups(128), too_much},
+        {"dense-coded colour JPEG", "dense.jpg", dense_coded_jpeg(2048, 2048, 3), ""},
+        {"dense-coded grey JPEG", "dense.png", dense_coded_jpeg(2048, 2048, 1, 45), ""},
         {"PNG at a .jpg address", "photo.jpg", zero_png(PngHeader{2048, 2048, 8, 6, false}), ""},
         {"JPEG at a .png address", "photo.png", jpeg_with_scans(2048, 2048, 10), ""},
         {"the costliest JPEG shown", "slow.jpg", jpeg_with_scans(2048, 2048, 43, true, 3), ""},
         {"damaged JPEG", "cut.jpg", damaged + std::string(100, '\0'), "Failed to decode image '{}': bad huffman code"},
     };
-    int run = 0;
+    int n = 0;
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        const std::string host = "pictures-" + std::to_string(getpid()) + "-" + std::to_string(run++) + ".example";
-        const std::string picture_url = "https://" + host + "/" + shape.file;
-        const std::string cached = image_cache_path(picture_url);
-        InteractiveRun app(NetworkConditions{}, {"--cursor", "--url", "https://" + host + "/story.html"},
-                           [&](const TempDir& site) {
-                               site.write("site/" + host + "/story.html", story_with_picture(shape.file));
-                               site.write("site/" + host + "/" + shape.file, shape.bytes);
-                           });
-        ASSERT_TRUE(app.ready()) << app.err();
+        PictureRun run(shape, n++);
+        ASSERT_TRUE(run.app.ready()) << run.app.err();
         std::this_thread::sleep_for(page_arrival());
+        ProcessTreeWatch watch(run.app.run.pid);
         const bool damaged = std::string(shape.name) == "damaged JPEG";
+        double slowest_button = 0;
+        double slowest_picture = 0;
         for (int press = 0; press < (damaged ? 2 : 1); ++press) {
-            const std::size_t from = app.err().size();
-            app.device.press(KEY_A, 0);
-            ASSERT_NE(wait_for_log(app.run.err_path, "[WebEngine] Downloading image: " + picture_url, from),
-                      std::string::npos)
-                << app.err();
-            // The picture arrives and is decoded while the next button waits.
-            std::this_thread::sleep_for(std::chrono::milliseconds(press + 1 < (damaged ? 2 : 1) ? 700 : 150));
+            const auto fetched = std::chrono::steady_clock::now();
+            ASSERT_NE(run.fetch(), std::string::npos) << run.app.err();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            slowest_button = std::max(slowest_button, run.select_seconds());
+            EXPECT_TRUE(decoding_settles(run.app.run.pid, 10.0));
+            slowest_picture = std::max(slowest_picture, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                                       fetched).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the result reaches the frame loop
         }
         const auto menu = std::chrono::steady_clock::now();
-        long peak_kb = 0;
-        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+        EXPECT_EQ(run.app.menu_and_exit(10), 0) << run.app.err();
         const double exit_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - menu).count();
-        const std::string err = app.err();
-        EXPECT_LE(peak_kb, 128 * 1024);
-        EXPECT_LT(exit_seconds, 2.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        watch.stop();
+        const std::string err = run.app.err();
+        EXPECT_LE(watch.peak_kb(), 128 * 1024);
+        EXPECT_LT(slowest_button, 0.5);
+        EXPECT_LT(slowest_picture, 10.0);
+        EXPECT_LT(exit_seconds, 1.0);
+        for (const pid_t pid : watch.seen()) EXPECT_TRUE(process_ended(pid)) << pid;
         // Logged once per press, never once per frame.
         const std::size_t presses = damaged ? 2 : 1;
         if (shape.log.empty()) {
             EXPECT_EQ(occurrences(err, "[Canvas]"), 0u) << err;
         } else {
             std::string line = shape.log;
-            line.replace(line.find("{}"), 2, cached);
+            line.replace(line.find("{}"), 2, run.cached);
             EXPECT_EQ(occurrences(err, "[Canvas] " + line), presses) << err;
             EXPECT_EQ(occurrences(err, "[Canvas]"), presses) << err;
         }
-        std::printf("%s: peak %ld KB, MENU to exit %.2f s\n", shape.name, peak_kb, exit_seconds);
-        std::remove(cached.c_str());
+        std::printf("%s: processes together at most %ld KB, button %.3f s, shown or refused %.2f s, MENU to exit %.2f s\n",
+                    shape.name, watch.peak_kb(), slowest_button, slowest_picture, exit_seconds);
     }
+}
+
+// MENU while a picture decodes ends the program at once, and its decoding processes with it.
+TEST(Interactive, MenuWhileAPictureDecodesLeavesNothingBehind) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    PictureRun run(PictureShape{"dense", "dense.jpg", picture_shapes::dense_coded_jpeg(2048, 2048, 3), ""}, 100);
+    ASSERT_TRUE(run.app.ready()) << run.app.err();
+    std::this_thread::sleep_for(page_arrival());
+    ProcessTreeWatch watch(run.app.run.pid);
+    ASSERT_NE(run.fetch(), std::string::npos) << run.app.err();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (decoder_processes(run.app.run.pid) < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(decoder_processes(run.app.run.pid), 2u) << "no picture decoding";
+    const auto menu = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.app.menu_and_exit(10), 0) << run.app.err();
+    const double exit_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - menu).count();
+    const std::set<pid_t> seen = watch.seen();
+    watch.stop();
+    const auto all_ended = [&seen] {
+        return std::all_of(seen.begin(), seen.end(), [](pid_t pid) { return process_ended(pid); });
+    };
+    while (!all_ended() && std::chrono::steady_clock::now() - menu < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(all_ended());
+    EXPECT_LT(exit_seconds, under_emulator() || SANITIZED_BUILD ? 3.0 : 1.0);
+    std::printf("MENU while a picture decodes: exit in %.2f s, %zu processes seen, all ended\n", exit_seconds,
+                seen.size());
 }
 
 }  // namespace

@@ -1,30 +1,25 @@
 #pragma once
-// What became of the child processes this test started (curl runs, for instance).
+// What became of the child processes a test started (curl runs, picture decoders, for instance).
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <algorithm>
+#include <vector>
 
-// The children of this process that still run; one that has ended but is not yet collected (a
+#include "support/process_tree.h"
+
+// The children of `parent` that still run; one that has ended but is not yet collected (a
 // zombie) does not count.
-inline int running_children() {
-    int running = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string stat = text.str();
-        const std::size_t close = stat.rfind(')');  // the program name may hold anything
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0;
-        fields >> state >> parent;
-        if (parent == getpid() && state != 'Z') ++running;
+inline std::vector<pid_t> running_children_of(pid_t parent) {
+    std::vector<pid_t> running;
+    for (const ProcessEntry& p : all_processes()) {
+        if (p.parent == parent && p.state != 'Z') running.push_back(p.pid);
     }
     return running;
+}
+
+// The running children of this process but `except` (the picture decoders' host, which lives as
+// long as the process once a picture was decoded).
+inline int running_children(pid_t except = -1) {
+    const std::vector<pid_t> all = running_children_of(getpid());
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [except](pid_t pid) { return pid != except; }));
 }

@@ -423,7 +423,7 @@ std::int32_t rightmost(const PageScreen& p, std::int32_t x0, std::int32_t x1, st
 
 // A picture fetched but not shown keeps its row: the box with a note saying so, the view and
 // save buttons (so it can be fetched again), and its caption under them. This holds for a line
-// laid out as failed and for a picture line whose file has gone since.
+// laid out as failed and for a picture line whose decode failed since (its file has gone).
 TEST(PageViewTest, PictureThatCannotBeShownKeepsItsRow) {
     const std::int32_t w = 1024, h = 768;
     const std::uint32_t text = 0xFFF1F5F9, dim = 0xFF94A3B8;
@@ -442,10 +442,12 @@ TEST(PageViewTest, PictureThatCannotBeShownKeepsItsRow) {
     for (const DisplayLine& line : {failed, gone}) {
         SCOPED_TRACE(*line.image_path);
         PageScreen p(w, h, {line});  // on screen at 110
+        store_picture(p.screen.canvas.image_cache, *line.image_path, load_canvas_image(*line.image_path, 600));
         p.app.cursor_mode = true;
         p.app.cursor_x = static_cast<float>(w - 100);
         p.app.cursor_y = 130;
         p.draw();
+        EXPECT_TRUE(p.screen.canvas.image_cache.wanted.empty());
         EXPECT_EQ(p.app.hovered, hit_index(HitKind::ImageSave, 4));
         EXPECT_EQ(p.at(w - 218 + 3, 110 + 7 + 14), BUTTON);       // view button
         EXPECT_EQ(p.at(w - 136 + 3, 110 + 7 + 14), 0xFF047857u);  // save button, hovered
@@ -461,6 +463,54 @@ TEST(PageViewTest, PictureThatCannotBeShownKeepsItsRow) {
         p.draw();
         EXPECT_EQ(p.app.hovered, hit_index(HitKind::ImageView, 4));
     }
+}
+
+// A picture whose pixels made room, scrolled back into view, is not decoded while the frame is
+// drawn: its row keeps the picture's place, shows that it loads with the caption where it stays,
+// and the picture is asked for at the size it was shown.
+TEST(PageViewTest, PictureWhosePixelsMadeRoomKeepsItsPlaceWhileAskedForAgain) {
+    const std::int32_t w = 1024, h = 768;
+    DisplayLine line;
+    line.kind = 6;
+    line.has_image = true;
+    line.image_path = "/tmp/picture-made-room.png";
+    line.text = "Ảnh: cầu Long Biên";
+    line.height = 200 + 36;
+    DisplayLine below;
+    below.kind = 2;
+    below.text = "Đoạn sau";
+    below.y = line.height + 12;
+    below.height = 24;
+    below.font_size = 16.0f;
+    below.color = 0xFFE2E8F0;
+    PageScreen p(w, h, {line, below});
+    ImageCache& cache = p.screen.canvas.image_cache;
+    CanvasImage image;
+    image.width = 300;
+    image.height = 200;
+    image.pixels.assign(300 * 200, 0xFFFF0000);
+    store_canvas_image(cache, *line.image_path, image);
+    // Its pixels make room for others; its size stays known.
+    const std::size_t others = IMAGE_CACHE_BYTES / (300 * 200 * 4) + 1;
+    for (std::size_t i = 0; i < others; ++i) store_canvas_image(cache, "/tmp/other-" + std::to_string(i), image);
+    ASSERT_EQ(cache.entries.count(*line.image_path), 0u);
+    p.draw();
+    EXPECT_EQ(cache.wanted, (std::vector<WantedPicture>{{*line.image_path, w - 108, ImageSize{300, 200}}}));
+    const std::int32_t note_width = text_width(p.screen.canvas, "Đang tải ảnh về máy... Vui lòng đợi", 14.0f);
+    EXPECT_NEAR(rightmost(p, 60, w - 44, 110, 152, 0xFF38BDF8u), 60 + note_width, 2);
+    // The caption sits under where the picture shows, not under the note.
+    const std::int32_t caption_width = text_width(p.screen.canvas, line.text, 13.0f);
+    EXPECT_NEAR(rightmost(p, 44, w - 44, 110 + 200 + 4, 110 + 236, 0xFF94A3B8u), 44 + (w - 108 + caption_width) / 2,
+                2);
+    EXPECT_EQ(rightmost(p, 44, w - 44, 110 + 48, 110 + 200, 0xFF94A3B8u), -1);
+    EXPECT_EQ(p.app.page->lines[1].y, line.height + 12);  // nothing below moved
+
+    // Once its decode is stored, the picture shows again at its place.
+    take_wanted_pictures(cache, 3);
+    store_picture(cache, *line.image_path, PictureLoad{image, {}});
+    p.draw();
+    EXPECT_EQ(p.at(44 + (w - 108 - 300) / 2 + 150, 110 + 4 + 100), 0xFFFF0000u);
+    EXPECT_TRUE(cache.wanted.empty());
 }
 
 // Whatever a page's texts hold, nothing of them is drawn in the margins beside the column or

@@ -9,6 +9,7 @@
 #include "keyboard/keyboard.h"
 #include "main/shell/buttons.h"
 #include "main/shell/held_directions.h"
+#include "main/shell/picture_work.h"
 #include "main/shell/shell.h"
 #include "main/shell/worker_results.h"
 #include "ui/frame.h"
@@ -78,9 +79,12 @@ bool frame_pass(Shell& shell) {
     apply_held_directions(shell);
     shell.running = true;
     handle_queued_buttons(shell, pass_start);
+    call_off_other_pictures(shell);
     if (drawn_toast_expired(shell)) shell.dirty = true;
 
     if (shell.dirty) draw_frame(shell);
+    // What the frame or the layout found missing is decoded away from this loop.
+    start_wanted_decodes(shell);
     return true;
 }
 

@@ -2,10 +2,13 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "main/app_state.h"
 #include "main/channel.h"
 #include "main/input_state.h"
+#include "main/shell/picture_work.h"
 #include "main/shell/worker_channels.h"
 
 struct Canvas;
@@ -32,6 +35,10 @@ struct Shell {
     // When the toast in the last drawn frame expires; that pass draws again to take it away.
     std::optional<MonotonicClock::time_point> toast_drawn_until{};
     std::uint64_t frames_drawn = 0;
+    // Pictures being fetched or decoded, and the page they are for.
+    std::vector<PictureWork> picture_work{};
+    std::uint64_t next_picture_job = 1;
+    std::string pictures_for{};
 };
 
 // A shell over a screen: layout width and height come from the canvas's framebuffer.

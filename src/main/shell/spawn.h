@@ -10,21 +10,12 @@
 #include <utility>
 
 #include "web_engine/result.h"
+#include "web_engine/sanitized_build.h"
 
 // Workers read pages and run curl; none needs the default 8 MiB of stack (the biggest frame is
 // the 64 KiB pipe buffer), and small stacks keep even many workers within a 32-bit address
 // space. Sanitizers make every frame several times bigger.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr std::size_t WORKER_STACK_BYTES = std::size_t{1} << 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr std::size_t WORKER_STACK_BYTES = std::size_t{1} << 20;
-#else
-inline constexpr std::size_t WORKER_STACK_BYTES = std::size_t{256} << 10;
-#endif
-#else
-inline constexpr std::size_t WORKER_STACK_BYTES = std::size_t{256} << 10;
-#endif
+inline constexpr std::size_t WORKER_STACK_BYTES = SANITIZED_BUILD ? std::size_t{1} << 20 : std::size_t{256} << 10;
 
 namespace spawn_detail {
 template <class T>

@@ -7,6 +7,7 @@
 #include "graphics/canvas.h"
 #include "graphics/layout.h"
 #include "main/shell/navigation.h"
+#include "main/shell/picture_work.h"
 #include "main/shell/shell.h"
 #include "ui/toast.h"
 #include "web_engine/text/text_utils.h"
@@ -107,13 +108,34 @@ void receive_pending_page(Shell& shell) {
     shell.app.page_cache.insert_or_assign(key, *shell.app.page);
 }
 
+// Pixels decoded again for a picture of the shown page; one that had no size yet lays the page
+// out again. True when the result was applied.
+bool apply_reloaded_picture(Shell& shell, ImageResult& result) {
+    ImageCache& cache = shell.canvas.image_cache;
+    const std::string& path = *result.path;
+    if (result.page_url != shell.app.page_key) {
+        cache.decoding.erase(path);
+        return false;
+    }
+    const bool sized_now = picture_info(cache, path).status == PictureStatus::Unknown &&
+                           result.picture.failure.kind != PictureFailure::Kind::Stopped;
+    store_picture(cache, path, std::move(result.picture));
+    if (sized_now) relayout_page(shell);
+    shell.dirty = true;
+    return true;
+}
+
 // A picture belongs to the page it was asked for: a result for another page (the user has
 // moved on) is dropped, and the copy of that page in the cache has already forgotten the request.
-// One picture is applied per pass: laying the page out decodes it, and the buttons and the frame
-// of the pass come before the next one.
+// Pictures come decoded: the frame loop only stores them and lays the page out, one per pass.
 void apply_image_results(Shell& shell) {
     ImageResult result;
     while (shell.channels.images.try_recv(result) == RecvStatus::Value) {
+        end_picture_work(shell, result.job);
+        if (result.reloaded) {
+            if (result.path && apply_reloaded_picture(shell, result)) return;
+            continue;
+        }
         AppState& app = shell.app;
         if (!app.page || result.page_url != app.page_key || result.block_index >= app.page->blocks.size()) continue;
         Block& block = app.page->blocks[result.block_index];
@@ -121,6 +143,7 @@ void apply_image_results(Shell& shell) {
         if (result.path) {
             // The file is new: whatever was decoded or refused under its name before no longer holds.
             forget_image(shell.canvas.image_cache, *result.path);
+            store_picture(shell.canvas.image_cache, *result.path, std::move(result.picture));
             block.local_path = std::move(result.path);
             block.image_loaded = true;
         } else {

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "graphics/canvas.h"
+#include "graphics/layout.h"
+#include "main/shell/picture_work.h"
 #include "main/shell/shell.h"
 #include "main/shell/spawn.h"
 #include "main/workers/download_worker.h"
@@ -86,10 +88,15 @@ void start_image_fetch(Shell& shell, std::size_t index) {
     const bool again = block.image_loaded;
     block.image_loaded = false;
     block.image_requested = true;
-    spawn_detached([url = *block.image_url, index, page_url = shell.app.page_key,
-                    sender = shell.channels.image_sender, again]() mutable {
-        const std::string claimed = url;
-        image_fetch_worker(std::move(url), index, std::move(page_url), std::move(sender), !again);
+    const NewPictureWork work = begin_picture_work(shell, false);
+    ImageFetch fetch{*block.image_url, index, shell.app.page_key, picture_fit_width(shell.layout_width), !again,
+                     work.job};
+    spawn_detached([fetch = std::move(fetch), sender = shell.channels.image_sender, stop = work.stop]() mutable {
+        const std::string claimed = fetch.url;
+        {
+            const StopScope scope(stop);
+            image_fetch_worker(std::move(fetch), std::move(sender));
+        }
         release_image(claimed);
     });
     relayout_page(shell);

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "graphics/isolated_decode.h"
 #include "main/workers/siphash.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/text/text_case.h"
+#include "web_engine/work_stop.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ bool run_curl(const std::string& url_argument, const std::string& output) {
     if (!child) return false;
     for (;;) {
         const auto status = poll_child(*child);
-        if (file_size(output) > MAX_IMAGE_BYTES) {
+        if (file_size(output) > MAX_IMAGE_BYTES || work_stopped()) {
             if (!status) stop_child(*child);
             return false;
         }
@@ -109,7 +111,22 @@ std::optional<std::string> fetch_image(std::string_view url, std::string_view fo
     return download(url, path);
 }
 
-void image_fetch_worker(std::string url, std::size_t block_index, std::string page_url, Sender<ImageResult> sender,
-                        bool reuse) {
-    sender.send(ImageResult{block_index, fetch_image(url, IMAGE_CACHE_FOLDER, reuse), std::move(page_url)});
+void image_fetch_worker(ImageFetch fetch, Sender<ImageResult> sender) {
+    ImageResult result{fetch.block_index, fetch_image(fetch.url, IMAGE_CACHE_FOLDER, fetch.reuse),
+                       std::move(fetch.page_url)};
+    result.job = fetch.job;
+    if (result.path) {
+        result.picture = load_picture_isolated(*result.path, fetch.max_width, std::nullopt);
+        log_picture_failure(*result.path, result.picture.failure);
+    }
+    sender.send(std::move(result));
+}
+
+void picture_decode_worker(WantedPicture wanted, std::string page_url, std::uint64_t job, Sender<ImageResult> sender) {
+    ImageResult result{0, std::move(wanted.path), std::move(page_url)};
+    result.picture = load_picture_isolated(*result.path, wanted.max_width, wanted.shown);
+    log_picture_failure(*result.path, result.picture.failure);
+    result.job = job;
+    result.reloaded = true;
+    sender.send(std::move(result));
 }

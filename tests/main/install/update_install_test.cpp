@@ -12,6 +12,7 @@
 
 #include "main/workers/running_downloads.h"
 #include "main/workers/update_workers.h"
+#include "graphics/decode_host.h"
 #include "support/child_processes.h"
 #include "file_tree.h"
 #include "support/fake_curl.h"
@@ -315,7 +316,7 @@ TEST_F(UpdateInstallWorker, LeavingStopsThePackageDownload) {
     }
     ASSERT_TRUE(fs::exists(package)) << "the download never started";
     stop_downloads();
-    EXPECT_EQ(running_children(), 0);
+    EXPECT_EQ(running_children(decode_host_pid()), 0);
     EXPECT_FALSE(fs::exists(package));
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));

@@ -458,7 +458,9 @@ TEST(Buttons, APictureThatCannotBeShownIsFetchedAgain) {
         return *std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
                              [&](const DisplayLine& l) { return l.block_index == image; });
     };
-    EXPECT_TRUE(picture_line().image_failed);
+    // Decoded away from the frame loop first: until then the row says it loads.
+    EXPECT_FALSE(picture_line().image_failed);
+    EXPECT_TRUE(rig.settle([&] { return picture_line().image_failed; }));
 
     rig.hover(hit_index(HitKind::ImageView, image));
     handle(rig, {Button::A});

@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "graphics/layout.h"
 #include "main/shell/held_directions.h"
 #include "main/shell/navigation.h"
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
+#include "graphics/decode_host.h"
 #include "support/build_kind.h"
+#include "support/child_processes.h"
 #include "support/fake_curl.h"
 #include "support/picture_shapes.h"
 #include "ui/toast.h"
@@ -192,9 +195,6 @@ TEST(FrameLoop, LoadWhoseWorkerVanishesEndsWithoutAPage) {
     EXPECT_TRUE(rig.app.page_cache.empty());
 }
 
-// A picture file of at least the smallest size shown.
-std::string zero_png_file(const PngHeader& header) { return picture_shapes::zero_png(header) + std::string(100, '\0'); }
-
 struct ImageRig : ShellRig {
     std::size_t image = 0;
     ImageRig() {
@@ -251,47 +251,48 @@ TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
     }
 }
 
-// A fetched file replaces whatever was under its name: what the cache knew of the old file (here,
-// that it could not be shown) is forgotten, and the new one is shown.
-TEST(FrameLoop, AFetchedPictureIsDecodedAfreshUnderItsName) {
+// A flat picture of `size`, as a decode of its file hands it over.
+CanvasImage flat_picture(ImageSize size, std::uint32_t argb) {
+    return CanvasImage{std::vector<std::uint32_t>(std::size_t{size.width} * size.height, argb), size.width, size.height};
+}
+
+// A fetched file comes decoded and replaces whatever was under its name: what the cache knew of
+// the old file (here, that it could not be shown) is forgotten, and the new one is shown.
+TEST(FrameLoop, AFetchedPictureReplacesWhatWasKnownUnderItsName) {
     ImageRig rig;
-    TempDir dir;
-    const std::string path = dir.file("qx_img_0000000000000002.png");
-    dir.write("qx_img_0000000000000002.png", std::string(500, 'x'));
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(canvas_image(rig.screen.canvas, path, 600), nullptr);
-    dir.write("qx_img_0000000000000002.png", zero_png_file(PngHeader{30, 20, 8, 6, false}));
-    rig.result(rig.image, path);
+    const std::string path = "/tmp/qx_img_0000000000000002.png";
+    store_picture(rig.screen.canvas.image_cache, path,
+                  PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Rejected, "not a picture"}});
+    ImageResult result{rig.image, path, "a.example"};
+    result.picture = PictureLoad{flat_picture({30, 20}, 0xFF123456), {}};
+    rig.channels.loop.image_sender.send(std::move(result));
     rig.pass();
-    testing::internal::GetCapturedStderr();
     const auto line = std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
                                    [](const DisplayLine& l) { return l.kind == 6; });
     ASSERT_NE(line, rig.app.page->lines.end());
     EXPECT_TRUE(line->has_image);
     EXPECT_EQ(line->height, 20 + 36);
+    EXPECT_NE(canvas_image(rig.screen.canvas, path, 600), nullptr);
 }
 
 // A page of twenty loaded pictures laid out again at another reading size: every picture keeps
-// its size and pixels without being decoded again (their files are gone by then), and the pass
-// that lays the page out and draws it stays short.
+// its size and pixels without being decoded again, and the pass that lays the page out and
+// draws it stays short.
 TEST(FrameLoop, TextSizeChangeOnAPageOfTwentyPicturesDecodesNone) {
     ShellRig rig;
-    TempDir dir;
-    dir.write("p.png", zero_png_file(PngHeader{700, 700, 8, 6, false}));
     Page page = test_page("https://a.example/", 2);
     for (int i = 0; i < 20; ++i) {
-        const std::string path = dir.file("p" + std::to_string(i) + ".png");
-        std::filesystem::copy_file(dir.file("p.png"), path);
+        const std::string path = "/nonexistent/p" + std::to_string(i) + ".png";
         const std::size_t image = add_image(page, "https://img.example/" + std::to_string(i) + ".png");
         page.blocks[image].image_loaded = true;
         page.blocks[image].local_path = path;
+        store_picture(rig.screen.canvas.image_cache, path, PictureLoad{flat_picture({340, 340}, 0xFF123456), {}});
     }
     layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
     rig.app.page = std::move(page);
     rig.app.page_key = "a";
     rig.app.screen = Screen::Page;
     rig.pass();
-    std::filesystem::remove_all(dir.path());
 
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
@@ -314,11 +315,98 @@ TEST(FrameLoop, TextSizeChangeOnAPageOfTwentyPicturesDecodesNone) {
         rig.app.page->scroll = line.y;
         rig.press({Button::Select});  // any button draws a frame
         const std::int32_t top = line.y - rig.app.page->scroll + 110 + 4;
-        EXPECT_EQ(rig.screen.at(left + 170, top + 170), 0xFF0B0F19u) << line.block_index;  // transparent
-        EXPECT_EQ(rig.screen.at(left, top + 170), 0xFF334155u) << line.block_index;        // its frame
+        EXPECT_EQ(rig.screen.at(left + 170, top + 170), 0xFF123456u) << line.block_index;
+        EXPECT_EQ(rig.screen.at(left, top + 170), 0xFF334155u) << line.block_index;  // its frame
     }
+    EXPECT_TRUE(rig.screen.canvas.image_cache.wanted.empty());
+    EXPECT_TRUE(rig.shell.picture_work.empty());
     std::printf("text size change with twenty pictures: %.1f ms\n", ms);
     EXPECT_LT(ms, SANITIZED_BUILD ? 3000.0 : 300.0);
+}
+
+// A page whose one picture, fetched as "slow.jpg" in `dir`, takes seconds to decode.
+Page page_with_slow_picture(const TempDir& dir) {
+    dir.write("slow.jpg", picture_shapes::dense_coded_jpeg(2048, 2048));
+    Page page = test_page("https://a.example/", 2);
+    const std::size_t image = add_image(page, "https://img.example/slow.jpg");
+    page.blocks[image].image_loaded = true;
+    page.blocks[image].local_path = dir.file("slow.jpg");
+    return page;
+}
+
+// Pictures are decoded beside the frame loop: a picture whose decode takes seconds, shown again
+// after its pixels made room, keeps its place and lets every pass go on at once, buttons and
+// frames included; its pixels then come back at the size they had.
+TEST(FrameLoop, PicturesDecodeBesideTheFrameLoop) {
+    ShellRig rig;
+    TempDir dir;
+    Page page = page_with_slow_picture(dir);
+    const std::string path = dir.file("slow.jpg");
+    ImageCache& cache = rig.screen.canvas.image_cache;
+    // Shown before at 340 x 340; its pixels have made room since.
+    store_picture(cache, path, PictureLoad{flat_picture({340, 340}, 0xFF123456), {}});
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    forget_image(cache, path);
+    cache.outcomes[path] = ImageSize{340, 340};
+    const auto line = std::find_if(page.lines.begin(), page.lines.end(), [](const DisplayLine& l) { return l.kind == 6; });
+    ASSERT_NE(line, page.lines.end());
+    const std::vector<DisplayLine> before = page.lines;
+    page.scroll = line->y;
+    rig.app.page = std::move(page);
+    rig.app.page_key = "a";
+    rig.app.screen = Screen::Page;
+
+    double slowest_ms = 0;
+    std::uint64_t frames = rig.shell.frames_drawn;
+    const auto start = std::chrono::steady_clock::now();
+    while (!cache.entries.count(path) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        const auto pass_start = std::chrono::steady_clock::now();
+        rig.press({Button::Select});
+        slowest_ms = std::max(slowest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                                      pass_start).count());
+        ASSERT_EQ(rig.shell.frames_drawn, ++frames);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(cache.entries.count(path), 1u);
+    EXPECT_EQ((ImageSize{cache.entries.at(path)->second.width, cache.entries.at(path)->second.height}),
+              (ImageSize{340, 340}));
+    EXPECT_EQ(rig.app.page->lines.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(rig.app.page->lines[i].y, before[i].y) << i;
+    EXPECT_GT(seconds, 0.3);  // the decode took that long...
+    EXPECT_LT(slowest_ms, SANITIZED_BUILD ? 500.0 : 100.0);  // ...and no pass waited for it
+    std::printf("picture decoded in %.2f s beside the frame loop; slowest pass %.1f ms\n", seconds, slowest_ms);
+}
+
+// Leaving the page calls its picture work off: the decoding child ends at once and its turn goes
+// to the next page's pictures; a late result for the page left is dropped.
+TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
+    ShellRig rig;
+    TempDir dir;
+    Page page = page_with_slow_picture(dir);
+    const std::string path = dir.file("slow.jpg");
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    show_page(rig.app, std::move(page), "https://a.example/");
+    ImageCache& cache = rig.screen.canvas.image_cache;
+    const auto started = std::chrono::steady_clock::now();
+    while (running_children_of(std::max(decode_host_pid(), 0)).empty() &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        rig.pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(rig.shell.picture_work.size(), 1u);
+    ASSERT_EQ(running_children_of(decode_host_pid()).size(), 1u);
+
+    rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
+    navigate_to("https://b.example/", rig.app, rig.shell.pending);
+    const auto left = std::chrono::steady_clock::now();
+    rig.pass();
+    EXPECT_TRUE(rig.shell.picture_work.empty());
+    EXPECT_TRUE(rig.settle([&] { return running_children_of(decode_host_pid()).empty() && cache.decoding.empty(); }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_EQ(picture_info(cache, path).status, PictureStatus::Unknown);  // neither shown nor failed
+    EXPECT_EQ(rig.app.page_key, "https://b.example/");
 }
 
 TEST(FrameLoop, DownloadEvents) {

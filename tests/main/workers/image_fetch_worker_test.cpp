@@ -12,6 +12,7 @@
 #include "main/workers/siphash.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
+#include "support/picture_shapes.h"
 #include "web_engine/curl_process.h"
 
 namespace {
@@ -239,24 +240,50 @@ TEST(FetchImage, MissingCurlOrUnwritableFolderIsANone) {
     EXPECT_EQ(fetch_logged("https://cdn.example/x.jpg", cache.file("no-such-folder")).path, std::nullopt);
 }
 
-TEST(ImageFetchWorker, SendsOneResultWithTheBlockAndThePageItWasAskedFor) {
+// A unique address, so the real cache folder holds nothing for it yet.
+std::string unique_picture_url(const std::string& name) {
+    return "https://cdn.example/worker-" + std::to_string(getpid()) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name;
+}
+
+// The worker fetches, decodes away from the frame loop, logs what cannot be shown, and answers
+// once for the block and the page it was asked for.
+TEST(ImageFetchWorker, SendsOneResultWithTheBlockThePageAndThePicture) {
     FakeCurl curl;
-    // A unique address, so the real cache folder holds nothing for it yet.
-    const std::string url = "https://cdn.example/worker-" + std::to_string(getpid()) + "-" +
-                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".png";
-    curl.respond(url, std::string(256, 'w'));
+    std::string png = picture_shapes::zero_png(PngHeader{30, 20, 8, 6, false});
+    png.resize(300, '\0');
+    const std::string picture = unique_picture_url("p.png");
+    const std::string page = unique_picture_url("page.jpg");
+    curl.respond(picture, png);
+    curl.respond(page, "<html>" + std::string(250, ' ') + "</html>");
     auto [tx, rx] = make_channel<ImageResult>();
     testing::internal::CaptureStderr();
-    image_fetch_worker(url, 7, "https://news.example/story", tx);
-    image_fetch_worker("ftp://cdn.example/x.png", 9, "wiki:Hà Nội", std::move(tx));
-    testing::internal::GetCapturedStderr();
-    const std::string path = image_cache_path(url);
-    EXPECT_EQ(rx.try_recv(), (ImageResult{7, path, "https://news.example/story"}));
-    EXPECT_EQ(rx.try_recv(), (ImageResult{9, std::nullopt, "wiki:Hà Nội"}));
+    image_fetch_worker(ImageFetch{picture, 7, "https://news.example/story", 600, true, 11}, tx);
+    image_fetch_worker(ImageFetch{page, 8, "https://news.example/story", 600, true, 12}, tx);
+    image_fetch_worker(ImageFetch{"ftp://cdn.example/x.png", 9, "wiki:Hà Nội", 600, true, 13}, std::move(tx));
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ImageResult shown;
+    ASSERT_EQ(rx.try_recv(shown), RecvStatus::Value);
+    EXPECT_EQ(shown.block_index, 7u);
+    EXPECT_EQ(shown.path, image_cache_path(picture));
+    EXPECT_EQ(shown.page_url, "https://news.example/story");
+    EXPECT_EQ(shown.job, 11u);
+    EXPECT_EQ(shown.picture.image, (CanvasImage{std::vector<std::uint32_t>(30 * 20, 0u), 30, 20}));
+    ImageResult refused;
+    ASSERT_EQ(rx.try_recv(refused), RecvStatus::Value);
+    EXPECT_EQ(refused.path, image_cache_path(page));
+    EXPECT_EQ(refused.picture.failure,
+              (PictureFailure{PictureFailure::Kind::Rejected, "not a PNG, JPEG or WebP picture"}));
+    EXPECT_NE(log.find("[Canvas] Image '" + image_cache_path(page) + "' rejected: not a PNG, JPEG or WebP picture\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(rx.try_recv(), (ImageResult{9, std::nullopt, "wiki:Hà Nội", {}, 13}));
     ImageResult none;
     EXPECT_EQ(rx.try_recv(none), RecvStatus::Disconnected);
-    EXPECT_EQ(read_file(path), std::string(256, 'w'));
-    std::remove(path.c_str());
+    EXPECT_EQ(read_file(image_cache_path(picture)), png);
+    std::remove(image_cache_path(picture).c_str());
+    std::remove(image_cache_path(page).c_str());
 }
 
 TEST(FetchImageEndToEnd, RealCurlKeepsPicturesAndNotErrorPages) {

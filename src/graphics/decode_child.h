@@ -1,0 +1,17 @@
+#pragma once
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "graphics/decode_host.h"
+#include "graphics/image_cache.h"
+
+// The decoding child of the host: bounds itself, loads the picture and writes its answer.
+[[noreturn]] void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host);
+
+// The most bytes an answer to `request` can take: its pixels at their largest, or a reason.
+std::size_t decode_answer_limit(const DecodeRequest& request);
+
+// A child's answer read to its end; none when it is not a whole answer to `request`.
+std::optional<PictureLoad> read_decode_answer(const std::string& answer, const DecodeRequest& request);

@@ -1,0 +1,130 @@
+#pragma once
+// The processes a program runs as, seen from outside: the program and every process it started,
+// with the memory they hold together, sampled while it runs.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    std::string name;
+    char state = 0;
+};
+
+inline std::vector<ProcessEntry> all_processes() {
+    std::vector<ProcessEntry> all;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string stat = text.str();
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        ProcessEntry process;
+        process.pid = static_cast<pid_t>(std::stol(name));
+        process.name = stat.substr(open + 1, close - open - 1);
+        std::istringstream fields(stat.substr(close + 2));
+        long parent = 0;
+        fields >> process.state >> parent;
+        process.parent = static_cast<pid_t>(parent);
+        all.push_back(process);
+    }
+    return all;
+}
+
+// The live processes descended from `root` (itself included), leaving out those named `skip`
+// and what they started.
+inline std::vector<ProcessEntry> process_tree(pid_t root, const std::string& skip) {
+    const std::vector<ProcessEntry> all = all_processes();
+    std::vector<ProcessEntry> tree;
+    std::vector<pid_t> todo = {root};
+    while (!todo.empty()) {
+        const pid_t pid = todo.back();
+        todo.pop_back();
+        for (const ProcessEntry& p : all) {
+            if (p.state == 'Z' || p.name == skip) continue;
+            if (p.pid == pid || p.parent == pid) {
+                if (p.pid != pid) todo.push_back(p.pid);
+                if (p.pid == pid) tree.push_back(p);
+            }
+        }
+    }
+    return tree;
+}
+
+inline long resident_kb_of(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Samples a program's processes (curl aside) every two milliseconds while it lives: the most
+// memory they held together, the most of them at once, and every one seen.
+class ProcessTreeWatch {
+public:
+    explicit ProcessTreeWatch(pid_t root) : root_(root), thread_([this] { run(); }) {}
+    ~ProcessTreeWatch() { stop(); }
+    ProcessTreeWatch(const ProcessTreeWatch&) = delete;
+    ProcessTreeWatch& operator=(const ProcessTreeWatch&) = delete;
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    long peak_kb() const { return peak_kb_; }
+    std::size_t most_processes() const { return most_; }
+    std::size_t now_processes() const { return now_; }
+    std::set<pid_t> seen() const {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void run() {
+        while (!done_) {
+            const std::vector<ProcessEntry> tree = process_tree(root_, "curl");
+            long sum = 0;
+            for (const ProcessEntry& p : tree) sum += resident_kb_of(p.pid);
+            peak_kb_ = std::max(peak_kb_.load(), sum);
+            most_ = std::max(most_.load(), tree.size());
+            now_ = tree.size();
+            {
+                std::lock_guard lock(mutex_);
+                for (const ProcessEntry& p : tree) seen_.insert(p.pid);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    pid_t root_;
+    std::atomic<bool> done_{false};
+    std::atomic<long> peak_kb_{0};
+    std::atomic<std::size_t> most_{0};
+    std::atomic<std::size_t> now_{0};
+    mutable std::mutex mutex_;
+    std::set<pid_t> seen_;
+    std::thread thread_;
+};
+
+// Whether `pid` no longer runs (gone, or ended and not yet collected).
+inline bool process_ended(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    if (!in) return true;
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
