@@ -1,5 +1,5 @@
 // Pictures: what the checks made before decoding cost on ordinary pictures, against the decode
-// itself; the peak memory and processor time of each hostile shape a page can send (each loaded
+// itself; what decoding in a child adds to an ordinary picture; the peak memory and processor time of each hostile shape a page can send (each loaded
 // in a child process of its own, so its peak is its own); and a text-size change on a page of
 // twenty loaded 2048 x 2048 pictures. Times are also given as multiples of a memcpy of the
 // decoded picture's bytes (or a memset of the screen) measured in the same run.
@@ -28,7 +28,9 @@
 
 #include "graphics/canvas_fixture.h"
 #include "graphics/image_cache.h"
+#include "graphics/decode_host.h"
 #include "graphics/image_decode.h"
+#include "graphics/isolated_decode.h"
 #include "graphics/layout.h"
 #include "graphics/png_check.h"
 #include "main/app_state.h"
@@ -187,6 +189,44 @@ BENCHMARK(BM_ChecksAgainstDecode)
     ->Args({PHOTO_WEBP, 1200, 800})
     ->Unit(benchmark::kMillisecond);
 
+// What decoding in a child adds to an ordinary picture of about a megapixel: the child's start
+// and end, and the pixels handed back through a pipe, against the same load in this process.
+void BM_DecodeChildAgainstInProcess(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    const int w = static_cast<int>(state.range(1));
+    const int h = static_cast<int>(state.range(2));
+    const auto bytes = ordinary_picture(kind, w, h);
+    const std::string path = "/tmp/bench_pictures_" + std::to_string(getpid()) + ".img";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    start_decode_host();
+    double here = 0;
+    double there = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const PictureLoad in_process = load_canvas_image(path, 1172);
+        here += seconds_since(start);
+        start = Clock::now();
+        const PictureLoad in_child = load_picture_isolated(path, 1172, std::nullopt);
+        there += seconds_since(start);
+        if (!in_child.image || in_child != in_process) state.SkipWithError("not the same picture");
+    }
+    std::filesystem::remove(path);
+    const double n = static_cast<double>(state.iterations());
+    const double copy = memcpy_ns(static_cast<std::size_t>(w) * h * 4) / 1e9;
+    state.counters["in_process_ms"] = here / n * 1000.0;
+    state.counters["in_child_ms"] = there / n * 1000.0;
+    state.counters["added_ms"] = (there - here) / n * 1000.0;
+    state.counters["added_x_decode"] = (there - here) / here;
+    state.counters["added_x_memcpy"] = (there - here) / n / copy;
+}
+BENCHMARK(BM_DecodeChildAgainstInProcess)
+    ->ArgNames({"kind", "w", "h"})
+    ->Args({PHOTO_JPEG, 1280, 800})
+    ->Args({PHOTO_PNG, 1280, 800})
+    ->Args({PHOTO_WEBP, 1280, 800})
+    ->Unit(benchmark::kMillisecond);
+
 long status_kb(const char* key) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -277,12 +317,14 @@ void BM_TextSizeChangeTwentyPictures(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) {
         const std::string path = dir + "/p" + std::to_string(i) + ".png";
         std::ofstream(path, std::ios::binary) << file;
+        // Decoded once, as its fetch brings it.
+        store_picture(screen.canvas.image_cache, path, load_canvas_image(path, picture_fit_width(W - 88)));
         Block block{"Ảnh " + std::to_string(i), {}, path, "https://img.example/p.png", true, false, BlockKind::Image};
         page.blocks.push_back(std::move(block));
         page.blocks.push_back(Block{"Đoạn văn dưới ảnh.", {}, {}, {}, false, false, BlockKind::Paragraph});
     }
     app.page = std::move(page);
-    draw_page(screen.canvas, app, W, H);  // the first layout decodes each picture once
+    draw_page(screen.canvas, app, W, H);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(W) * H);
     const double memset_ns = memset_nanoseconds(pixels);
     float scale = 1.0f;

@@ -80,8 +80,6 @@ void bound_self(const DecodeRequest& request) {
             set_limit(RLIMIT_AS, now + request.memory_bytes, now + request.memory_bytes);
         }
     }
-    // Frames and buttons come first wherever the processor is short.
-    setpriority(PRIO_PROCESS, 0, 10);
 }
 
 }  // namespace

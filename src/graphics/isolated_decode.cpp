@@ -134,6 +134,10 @@ PictureLoad judge_answer(const Watched& watched, std::optional<int> status, cons
         return refused(std::string(signal == SIGKILL ? "the decoder was killed" : "the decoder crashed") +
                        " (signal " + std::to_string(signal) + ")");
     }
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) {
+        // A sanitizer's report of a fault ends the process this way.
+        return refused("the decoder crashed (exit status " + std::to_string(WEXITSTATUS(*status)) + ")");
+    }
     if (auto answer = read_decode_answer(watched.answer, request)) return std::move(*answer);
     return refused("the decoder gave no answer");
 }

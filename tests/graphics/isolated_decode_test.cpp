@@ -196,7 +196,10 @@ TEST(IsolatedDecode, SurvivesACrashedDecoderAndALostHost) {
         kill(decoding_children().front(), SIGSEGV);
         crashing.thread.join();
         EXPECT_EQ(crashing.load.failure.kind, PictureFailure::Kind::Rejected);
-        if (!under_emulator()) {
+        // A sanitizer or an emulator takes the signal and ends the process its own way.
+        if (SANITIZED_BUILD || under_emulator()) {
+            EXPECT_EQ(crashing.load.failure.reason.rfind("the decoder crashed (", 0), 0u) << crashing.load.failure.reason;
+        } else {
             EXPECT_EQ(crashing.load.failure.reason, "the decoder crashed (signal 11)");
         }
     }

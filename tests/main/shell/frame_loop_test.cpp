@@ -14,6 +14,7 @@
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
 #include "graphics/decode_host.h"
+#include "graphics/image_cache.h"
 #include "support/build_kind.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
@@ -324,9 +325,13 @@ TEST(FrameLoop, TextSizeChangeOnAPageOfTwentyPicturesDecodesNone) {
     EXPECT_LT(ms, SANITIZED_BUILD ? 3000.0 : 300.0);
 }
 
+// Scans of a dense-coded JPEG: `native` here, a few where each makes a decode several times
+// slower (sanitizers, emulators), so that it stays well within the decode bounds there too.
+std::size_t slow_scans(std::size_t native) { return SANITIZED_BUILD || under_emulator() ? 2 : native; }
+
 // A page whose one picture, fetched as "slow.jpg" in `dir`, takes seconds to decode.
 Page page_with_slow_picture(const TempDir& dir) {
-    dir.write("slow.jpg", picture_shapes::dense_coded_jpeg(2048, 2048));
+    dir.write("slow.jpg", picture_shapes::dense_coded_jpeg(2048, 2048, 3, slow_scans(43)));
     Page page = test_page("https://a.example/", 2);
     const std::size_t image = add_image(page, "https://img.example/slow.jpg");
     page.blocks[image].image_loaded = true;
@@ -376,6 +381,73 @@ TEST(FrameLoop, PicturesDecodeBesideTheFrameLoop) {
     EXPECT_GT(seconds, 0.3);  // the decode took that long...
     EXPECT_LT(slowest_ms, SANITIZED_BUILD ? 500.0 : 100.0);  // ...and no pass waited for it
     std::printf("picture decoded in %.2f s beside the frame loop; slowest pass %.1f ms\n", seconds, slowest_ms);
+}
+
+// A page of thirty-five wide pictures that each take a good part of a second to decode, more than
+// the picture cache keeps: scrolling back and forth and changing the text size never waits for a
+// decode, pictures whose pixels made room come back where they were, and a screenful is shown.
+TEST(FrameLoop, APageOfSlowPicturesScrollsWithoutWaiting) {
+    ShellRig rig;
+    TempDir dir;
+    dir.write("wide.jpg", picture_shapes::dense_coded_jpeg(2048, 800, 3, slow_scans(12)));
+    ImageCache& cache = rig.screen.canvas.image_cache;
+    const PictureLoad decoded = load_canvas_image(dir.file("wide.jpg"), picture_fit_width(rig.shell.layout_width));
+    ASSERT_TRUE(decoded.image);
+    Page page = test_page("https://a.example/", 0);
+    for (int i = 0; i < 35; ++i) {
+        const std::string path = dir.file("p" + std::to_string(i) + ".jpg");
+        std::filesystem::copy_file(dir.file("wide.jpg"), path);
+        const std::size_t image = add_image(page, "https://img.example/" + std::to_string(i) + ".jpg");
+        page.blocks[image].image_loaded = true;
+        page.blocks[image].local_path = path;
+        page.blocks.push_back(Block{"Đoạn văn dưới ảnh.", {}, {}, {}, false, false, BlockKind::Paragraph});
+        store_picture(cache, path, decoded);  // each was shown once
+    }
+    ASSERT_LT(cache.entries.size(), 35u);  // the first ones have made room
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    page.scroll = page.max_scroll;
+    rig.app.page = std::move(page);
+    rig.app.page_key = "a";
+    rig.app.screen = Screen::Page;
+    rig.app.cursor_mode = false;
+
+    const Button moves[] = {Button::L2, Button::L2, Button::L2, Button::R1, Button::L2, Button::L2, Button::R2,
+                            Button::L1, Button::L2, Button::L2, Button::L2};
+    double slowest_ms = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto timed_pass = [&](Button button) {
+        const auto pass_start = std::chrono::steady_clock::now();
+        rig.press({button});
+        slowest_ms = std::max(slowest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                                      pass_start).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (const Button button : moves) timed_pass(button);
+    }
+    for (int more = 0; more < 100 && rig.app.page->scroll > 0; ++more) timed_pass(Button::L2);
+    // Back at the top, every picture on the screen comes back.
+    auto screen_shows_pictures = [&] {
+        const Page& p = *rig.app.page;
+        for (const DisplayLine& line : p.lines) {
+            const std::int32_t top = line.y - p.scroll + 110;
+            if (line.kind != 6 || top > rig.shell.height - 46 || top + line.height < 110) continue;
+            if (!line.has_image || !cache.entries.count(*line.image_path)) return false;
+        }
+        return true;
+    };
+    while (!screen_shows_pictures() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        timed_pass(Button::Select);
+    }
+    EXPECT_TRUE(screen_shows_pictures());
+    EXPECT_EQ(rig.app.page->scroll, 0);
+    for (const DisplayLine& line : rig.app.page->lines) {
+        if (line.kind != 6) continue;
+        EXPECT_EQ(line.height, static_cast<std::int32_t>(decoded.image->height) + 36);
+    }
+    EXPECT_LT(slowest_ms, SANITIZED_BUILD ? 500.0 : 100.0);
+    std::printf("thirty-five slow pictures, scrolled and resized: slowest pass %.1f ms over %.1f s\n", slowest_ms,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 // Leaving the page calls its picture work off: the decoding child ends at once and its turn goes
