@@ -1,7 +1,8 @@
 // Any text through the address helpers: decoding always gives valid UTF-8, encoding keeps only
 // safe characters and decodes back, an address written in an attribute with its '&' escaped
-// reads back as it was, absolute and scheme-relative links resolve as they are, and an address
-// handed to curl never reads as an option nor expands as a glob.
+// reads back as it was, an address loses only its outer blanks and its line breaks, absolute
+// and scheme-relative links resolve as they are, and an address handed to curl never reads as
+// an option nor expands as a glob.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,19 +44,37 @@ void check_encoding(std::string_view text) {
 }
 
 // Written into an attribute with every '&' escaped (by name or by number), any text decodes back
-// to itself; valid UTF-8 stays valid; text without '&' is left alone.
-void check_attribute_address(std::string_view text) {
+// to itself; valid UTF-8 stays valid; text without '&' is left alone. Read as an address, the
+// decoded text loses only its blanks and controls at the ends and its tabs and line breaks.
+void check_attribute_text(std::string_view text) {
     std::string by_name;
     std::string by_number;
     for (const char c : text) {
         by_name += c == '&' ? std::string("&amp;") : std::string(1, c);
         by_number += c == '&' ? std::string("&#x26;") : std::string(1, c);
     }
-    require(attribute_address(by_name) == text);
-    require(attribute_address(by_number) == text);
-    const std::string decoded = attribute_address(text);
+    require(attribute_text(by_name) == text);
+    require(attribute_text(by_number) == text);
+    const std::string decoded = attribute_text(text);
     if (is_valid_utf8(text)) require(is_valid_utf8(decoded));
     if (text.find('&') == std::string_view::npos) require(decoded == text);
+    require(attribute_address(text) == address_text(decoded));
+}
+
+bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Only blanks and controls go at the ends, only tabs and line breaks inside; reading again
+// changes nothing.
+void check_address_text(std::string_view text) {
+    const std::string address = address_text(text);
+    require(address.empty() || (!is_blank_or_control(address.front()) && !is_blank_or_control(address.back())));
+    std::string kept;
+    for (const char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r') kept += c;
+    }
+    require(kept.find(address) != std::string::npos);
+    require(address.find_first_of("\t\n\r") == std::string::npos);
+    require(address_text(address) == address);
 }
 
 const char* glob_code(char c) {
@@ -106,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     require(is_valid_utf8(url_decode(input)));
     check_encoding(input);
-    check_attribute_address(input);
+    check_attribute_text(input);
+    check_address_text(input);
     check_curl_argument(input);
 
     const std::size_t newline = input.find('\n');

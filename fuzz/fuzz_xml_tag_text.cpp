@@ -1,5 +1,6 @@
 // Any RSS item and tag name (the input's first line) give no text or cleaned text: trimmed, its
-// white space single plain spaces. An element wrapped around any text gives that text cleaned.
+// white space single plain spaces; read as an address, the same element gives text without
+// blanks at its ends or line breaks. An element wrapped around any text gives that text cleaned.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require_clean(*text);
         if (is_valid_utf8(item)) require(is_valid_utf8(*text));
     }
+    const auto address = xml_tag_address(item, tag);
+    require(address.has_value() == xml_tag_text(item, tag).has_value());
+    if (address) require(address_text(*address) == *address);
 
     const std::string close = "</" + std::string(tag) + ">";
     if (item.find(close) == std::string_view::npos) {
         const std::string element = "<" + std::string(tag) + ">" + std::string(item) + close;
         require(xml_tag_text(element, tag) == clean_text(item));
+        require(xml_tag_address(element, tag) == markup_address(item));
     }
     return 0;
 }

@@ -133,9 +133,11 @@ Page read_routed_page(const FetchRoute& chosen) {
 }  // namespace
 
 Page fetch_page(std::string_view url) {
-    const std::string line = "[WebEngine] Fetching: " + shown_address(url) + "\n";
+    const bool too_long = is_overlong_address(url);
+    const std::string line =
+        (too_long ? "[WebEngine] Address too long to fetch: " : "[WebEngine] Fetching: ") + shown_address(url) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
-    if (is_overlong_address(url)) return error_page(url);
+    if (too_long) return address_too_long_page(url);
     Page page = read_routed_page(fetch_route(url));
     // Every reader has its own, smaller limits; these hold whatever a reader lets through.
     if (page.blocks.size() > MAX_PAGE_BLOCKS) page.blocks.resize(MAX_PAGE_BLOCKS);

@@ -940,8 +940,8 @@ TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
 }
 
 // Links whose addresses are 15 MB, one of them to a ".zip" file: each stays a link, pressing it
-// shows the error page with the address cut short (its search link proves it) and no download
-// dialog, and the program stays within 128 MB.
+// shows the error page of an address too long to fetch, with the address cut short, without a
+// fetch and without a download dialog, and the program stays within 128 MB.
 TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
@@ -957,12 +957,11 @@ TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
         const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
         app.device.press(KEY_SELECT);  // D-pad mode
         open_link(app.device, 0, 0);
+        const std::string shown = ("https://tintuc.vn/" + path).substr(0, SHOWN_ADDRESS_BYTES) + "...";
+        EXPECT_NE(wait_for_log(app.run.err_path, "[WebEngine] Address too long to fetch: " + shown + "\n"),
+                  std::string::npos);
         ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
-        app.device.press(KEY_A);  // the error page's first link: a search for the address
-        const std::string search =
-            "[WebEngine] Fetching: search:" + ("https://tintuc.vn/" + path).substr(0, SHOWN_ADDRESS_BYTES) + "...\n";
-        EXPECT_NE(wait_for_log(app.run.err_path, search), std::string::npos);
-        ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
+        EXPECT_EQ(app.err().find("[WebEngine] Fetching: https://tintuc.vn/aaa"), std::string::npos);
         long peak_kb = 0;
         EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0);
         EXPECT_EQ(app.err().find("Intercepted downloadable"), std::string::npos);

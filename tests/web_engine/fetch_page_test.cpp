@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,15 +259,30 @@ TEST(FetchPage, NoPageHoldsMoreThanTheBlockBound) {
     EXPECT_EQ(page.blocks[2].link, "https://example.com/1");
 }
 
-// The longest text any block of an error page holds: a few lines, whatever the address.
-std::size_t longest_text(const Page& page) {
-    std::size_t longest = page.title.size();
-    for (const Block& block : page.blocks) longest = std::max(longest, block.text.size());
-    return longest;
+struct ExpectedBlock {
+    BlockKind kind;
+    std::string text;
+    std::optional<std::string> link = std::nullopt;
+};
+
+// An error page for the address shown as `shown`, holding exactly these blocks and no picture.
+void expect_error_page(const Page& page, const std::string& shown, const std::vector<ExpectedBlock>& blocks) {
+    EXPECT_TRUE(page.is_error);
+    EXPECT_EQ(page.title, shown);
+    EXPECT_EQ(page.url, "via://" + shown);
+    EXPECT_EQ(page.site, INTERNAL_SITE);
+    ASSERT_EQ(page.blocks.size(), blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(page.blocks[i].kind, blocks[i].kind) << i;
+        EXPECT_EQ(page.blocks[i].text, blocks[i].text) << i;
+        EXPECT_EQ(page.blocks[i].link, blocks[i].link) << i;
+        EXPECT_FALSE(page.blocks[i].image_url) << i;
+    }
 }
 
-// An address past the bound is not fetched: its error page and its log line show it cut to a
-// few lines. One within the bound is fetched as it is.
+// An address past the bound is not fetched, nor logged as being fetched: its own error page says
+// it is too long, shows it cut to a few lines and offers neither a retry nor a search for it. One
+// within the bound is fetched as it is.
 TEST(FetchPage, OverlongAddressIsNotFetchedAndShownShort) {
     const std::string base = "https://tin.vn/";
     const struct {
@@ -275,6 +291,7 @@ TEST(FetchPage, OverlongAddressIsNotFetchedAndShownShort) {
     } cases[] = {
         {base + std::string(MAX_ADDRESS_BYTES - base.size(), 'a'), true},
         {base + std::string(MAX_ADDRESS_BYTES - base.size() + 1, 'a'), false},
+        {base + std::string(17000 - base.size(), 'a'), false},
         {base + std::string(16u << 20, 'a') + ".html", false},
     };
     for (const auto& c : cases) {
@@ -289,10 +306,15 @@ TEST(FetchPage, OverlongAddressIsNotFetchedAndShownShort) {
             EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url + "\n");
             continue;
         }
-        EXPECT_EQ(log, "[WebEngine] Fetching: " + c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...\n");
-        EXPECT_EQ(page.title, c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...");
-        EXPECT_LT(longest_text(page), 600u);
-        EXPECT_LE(page.blocks[4].link->size(), 7 + SHOWN_ADDRESS_BYTES + 3);
+        const std::string shown = c.url.substr(0, SHOWN_ADDRESS_BYTES) + "...";
+        EXPECT_EQ(log, "[WebEngine] Address too long to fetch: " + shown + "\n");
+        expect_error_page(page, shown,
+                          {{BlockKind::Title, "Không thể tải trang"},
+                           {BlockKind::Meta, "Thông báo kết nối • " + shown},
+                           {BlockKind::Paragraph, "Địa chỉ này quá dài để tải (hơn 16 KB)."},
+                           {BlockKind::Heading, "Hướng dẫn thao tác"},
+                           {BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."},
+                           {BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."}});
     }
 }
 
@@ -363,29 +385,17 @@ TEST(ErrorPage, OnlyAnAddressTooLongToFetchIsShownShort) {
 TEST(ErrorPage, EightBlocksAroundTheAddress) {
     for (const std::string url : {"http://x.vn/a b", ""}) {
         const Page page = error_page(url);
-        EXPECT_EQ(page.title, url);
-        EXPECT_EQ(page.url, "via://" + url);
-        EXPECT_EQ(page.site, INTERNAL_SITE);
-        const std::pair<BlockKind, std::string> expected[] = {
-            {BlockKind::Title, "Không thể tải trang"},
-            {BlockKind::Meta, "Thông báo kết nối • " + url},
-            {BlockKind::Paragraph, "Không thể trích xuất nội dung văn bản từ '" + url +
-                                       "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
-                                       "hoặc máy chủ từ chối kết nối."},
-            {BlockKind::Heading, "Hướng dẫn thao tác"},
-            {BlockKind::Link, "Tìm kiếm thông tin '" + url + "' trên Google Việt Nam"},
-            {BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."},
-            {BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."},
-            {BlockKind::Bullet, "Nhấn [Y] để thử tải lại trang web này."},
-        };
-        ASSERT_EQ(page.blocks.size(), std::size(expected));
-        for (std::size_t i = 0; i < page.blocks.size(); ++i) {
-            EXPECT_EQ(page.blocks[i].kind, expected[i].first) << i;
-            EXPECT_EQ(page.blocks[i].text, expected[i].second) << i;
-            EXPECT_EQ(page.blocks[i].link.has_value(), i == 4) << i;
-            EXPECT_FALSE(page.blocks[i].image_url.has_value());
-        }
-        EXPECT_EQ(page.blocks[4].link, "search:" + url);
+        expect_error_page(page, url,
+                          {{BlockKind::Title, "Không thể tải trang"},
+                           {BlockKind::Meta, "Thông báo kết nối • " + url},
+                           {BlockKind::Paragraph, "Không thể trích xuất nội dung văn bản từ '" + url +
+                                                      "'. Trang web này có thể yêu cầu môi trường trình duyệt đầy đủ, "
+                                                      "hoặc máy chủ từ chối kết nối."},
+                           {BlockKind::Heading, "Hướng dẫn thao tác"},
+                           {BlockKind::Link, "Tìm kiếm thông tin '" + url + "' trên Google Việt Nam", "search:" + url},
+                           {BlockKind::Bullet, "Nhấn [B] để quay lại màn hình Trang chủ."},
+                           {BlockKind::Bullet, "Nhấn [X] để nhập lại địa chỉ URL hoặc từ khóa tìm kiếm mới."},
+                           {BlockKind::Bullet, "Nhấn [Y] để thử tải lại trang web này."}});
         EXPECT_TRUE(page.lines.empty());
         EXPECT_EQ(page.scroll, 0);
     }

@@ -95,7 +95,13 @@ TEST(FindLeadImage, FirstTagOfEachKey) {
         // A tag ending right after "content=" ends the search.
         {R"(<meta property="og:image" content=><meta name="twitter:image" content="https://t/y.jpg">)",
          std::nullopt},
-        {R"(<meta property="og:image" content=" a b ">)", "https://site.vn/news/ a b "},
+        // Blanks and control characters at the ends, tabs and line breaks inside, are not part of
+        // the address; a blank inside is.
+        {R"(<meta property="og:image" content=" a b ">)", "https://site.vn/news/a b"},
+        {"<meta property=\"og:image\" content=\"https://i.vn/x-1.jpeg \">", "https://i.vn/x-1.jpeg"},
+        {"<meta property=\"og:image\" content=\"\x01\n\t /i/\nx\t.jpg\r\n\">", "https://site.vn/i/x.jpg"},
+        {"<meta property=\"og:image\" content=\" \n \"><meta name=\"twitter:image\" content=\"/t.jpg\">",
+         "https://site.vn/t.jpg"},
         {"<p>no picture</p>", std::nullopt},
         {"og:image content=\"", std::nullopt},
         // A key is the whole property or name value: longer keys that begin with it are other tags.

@@ -168,6 +168,21 @@ TEST(XmlTagText, ReadsFirstElement) {
     for (const auto& c : cases) EXPECT_EQ(xml_tag_text(c.item, c.tag), c.expected) << c.item;
 }
 
+// The URL rules: blanks and C0 controls go at the ends, tabs and line breaks anywhere; nothing
+// else (a blank, a vertical tab or form feed, DEL or a no-break space inside) is touched.
+TEST(AddressText, CutsBlanksAtTheEndsAndBreaksInside) {
+    const Case cases[] = {
+        {" https://a.vn/x-1.jpeg ", "https://a.vn/x-1.jpeg"},
+        {std::string("\0\x01\x1F\t\n\r\f /p\x1F\0", 12), "/p"},
+        {"/p\x1F\x7F", "/p\x1F\x7F"},
+        {"https://a.vn/\tb\nc\r\nd", "https://a.vn/bcd"},
+        {"https://a.vn/b c\vd\fe\x7F\xC2\xA0", "https://a.vn/b c\vd\fe\x7F\xC2\xA0"},
+        {" \t\r\n ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(address_text(c.input), c.expected) << c.input;
+}
+
 TEST(UrlCoding, DecodeAndEncode) {
     const Case decodes[] = {
         {"a+b%20c%zz%4", "a b c"},

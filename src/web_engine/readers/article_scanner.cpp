@@ -215,11 +215,10 @@ void Scanner::picture() {
     for (const auto key : IMAGE_SOURCE_ATTRIBUTES) {
         const auto value = attribute(key);
         if (!value) continue;
-        const std::string decoded = attribute_address(*value);
-        const std::string_view word = first_source_address(decoded);
+        std::string word = picture_source(key, *value);
         if (word.size() >= 10 && word.starts_with("data:image")) continue;
         if (!contains_any(word, IMAGE_EXTENSIONS)) continue;
-        address = std::string(word);
+        address = std::move(word);
         break;
     }
     if (!address || contains_any(lower_text(*address), IMAGE_URL_REJECTS)) return;

@@ -3,6 +3,7 @@
 
 #include "web_engine/json_members.h"
 #include "web_engine/readers/page_data.h"
+#include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::optional<std::string> object_image(const json& object) {
     if (image == nullptr || !image->is_object()) return std::nullopt;
     const std::string* link = json_string_member(*image, "link");
     if (link == nullptr) return std::nullopt;
-    return *link;
+    return address_text(*link);
 }
 
 // Thread entries belong at the front of the list; they are gathered here in walk order and put
@@ -75,11 +76,13 @@ void add_link(const json& object, std::vector<LinkEntry>& links) {
         title = json_string_member(object, "title");
         if (title == nullptr) return;
     }
-    const std::string* url = link_url(object);
-    if (url == nullptr || url->empty() || url->find("avatar") != std::string::npos) return;
+    const std::string* stored = link_url(object);
+    if (stored == nullptr) return;
+    std::string url = address_text(*stored);
+    if (url.empty() || url.find("avatar") != std::string::npos) return;
     const std::string_view trimmed = trim_unicode_space(*title);
     if (trimmed.size() < MIN_LINK_TITLE_BYTES) return;
-    links.push_back(LinkEntry{std::string(trimmed), *url});
+    links.push_back(LinkEntry{std::string(trimmed), std::move(url)});
 }
 
 }  // namespace
@@ -108,13 +111,9 @@ void collect_json_stories(const json& value, std::vector<ThreadEntry>& threads, 
 }
 
 std::optional<std::string> json_value_url(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_array()) {
-        if (!value.empty() && value.front().is_string()) return value.front().get<std::string>();
-        return std::nullopt;
-    }
-    if (value.is_object()) {
-        if (const std::string* url = json_string_member(value, "url")) return *url;
-    }
-    return std::nullopt;
+    const json* stored = &value;
+    if (value.is_array()) stored = value.empty() ? nullptr : &value.front();
+    if (value.is_object()) stored = json_member(value, "url");
+    if (stored == nullptr || !stored->is_string()) return std::nullopt;
+    return address_text(stored->get_ref<const std::string&>());
 }

@@ -151,8 +151,7 @@ std::optional<std::string> segment_image(const SegmentView& seg, std::string_vie
     for (const auto key : IMAGE_SOURCE_ATTRIBUTES) {
         const std::size_t at = folded.find(key);
         if (at == std::string_view::npos) continue;
-        const std::string decoded = attribute_address(attribute_value(tag, at + key.size()));
-        const std::string_view word = first_source_address(decoded);
+        const std::string word = picture_source(key, attribute_value(tag, at + key.size()));
         if (word.size() >= 10 && word.starts_with("data:image")) continue;
         if (word.size() >= 4 && word.ends_with(".svg")) continue;
         for (const auto part : ACCEPTED_IMAGE_PARTS) {

@@ -139,8 +139,11 @@ std::optional<std::string> find_lead_image(FoldedText html, std::string_view pag
         const char quote = tag[quote_at];
         if (quote != '"' && quote != '\'') continue;
         const std::size_t close = tag.find(quote, quote_at + 1);
-        if (close == NOT_FOUND || close == quote_at + 1) continue;
-        return resolve_url(attribute_address(tag.substr(quote_at + 1, close - quote_at - 1)), page_url);
+        if (close == NOT_FOUND) continue;
+        // A value of blanks alone is as empty as no value.
+        const std::string address = attribute_address(tag.substr(quote_at + 1, close - quote_at - 1));
+        if (address.empty()) continue;
+        return resolve_url(address, page_url);
     }
     return std::nullopt;
 }

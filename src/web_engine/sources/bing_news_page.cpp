@@ -19,7 +19,8 @@ std::string unwrap_link(const std::string& link) {
     if (marker == std::string::npos) return link;
     const std::size_t start = marker + 4;
     const std::size_t end = link.find('&', start);
-    return url_decode(std::string_view(link).substr(start, end == std::string::npos ? std::string::npos : end - start));
+    return address_text(
+        url_decode(std::string_view(link).substr(start, end == std::string::npos ? std::string::npos : end - start)));
 }
 
 void add_items(std::string_view feed, std::vector<Block>& blocks) {
@@ -35,7 +36,7 @@ void add_items(std::string_view feed, std::vector<Block>& blocks) {
         pos = close + 7;
 
         std::string title = clean_text(xml_tag_text(item, "title").value_or(""));
-        std::string link = unwrap_link(xml_tag_text(item, "link").value_or(""));
+        std::string link = unwrap_link(xml_tag_address(item, "link").value_or(""));
         std::string description = clean_text(xml_tag_text(item, "description").value_or(""));
         std::string date = xml_tag_text(item, "pubDate").value_or("");
         if (title.empty() || link.empty()) continue;

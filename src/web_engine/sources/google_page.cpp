@@ -75,7 +75,7 @@ std::vector<NewsResult> read_news_results(std::string_view feed) {
         const auto item = next_rss_item(feed, pos);
         if (!item) break;
         // The link first: it is the cheapest to read and the commonest reason to skip an item.
-        std::string link = xml_tag_text(*item, "link").value_or("");
+        std::string link = xml_tag_address(*item, "link").value_or("");
         if (link.empty()) continue;
         std::string title = xml_tag_text(*item, "title").value_or("");
         if (title.empty()) continue;

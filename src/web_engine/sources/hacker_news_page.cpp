@@ -5,6 +5,7 @@
 #include "web_engine/curl_fetch.h"
 #include "web_engine/json_members.h"
 #include "web_engine/page_blocks.h"
+#include "web_engine/text/text_utils.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ std::string string_or(const json& hit, std::string_view name, std::string fallba
 }
 
 std::string story_link(const json& hit) {
-    const std::string* url = json_string_member(hit, "url");
-    if (url != nullptr && !url->empty()) return *url;
+    std::string url = address_text(string_or(hit, "url", ""));
+    if (!url.empty()) return url;
     return std::string("https://") + SITE_HOST + "/item?id=" + string_or(hit, "objectID", "");
 }
 

@@ -64,7 +64,7 @@ std::optional<NewsItem> headline_from(std::string_view item, std::string_view fe
     if (!raw_link) return std::nullopt;
     // The link is element text like any other: "&amp;" in it is '&'.
     NewsItem news{clean_text(without_cdata(*raw_title)), headline_meta(element_text(item, "pubDate"), feed_name),
-                  clean_text(*raw_link)};
+                  markup_address(*raw_link)};
     if (news.title.empty() || news.link.empty()) return std::nullopt;
     return news;
 }

@@ -120,7 +120,7 @@ std::optional<std::string> attribute(std::string_view attributes, std::string_vi
                                          attributes[at - 1] == '\n' || attributes[at - 1] == '\r');
         if (!own_name || value >= attributes.size()) continue;
         if (attributes[value] != '"' && attributes[value] != '\'') continue;
-        return attribute_address(attribute_value(attributes, value));
+        return attribute_text(attribute_value(attributes, value));
     }
     return std::nullopt;
 }
@@ -197,10 +197,10 @@ std::string atom_link(const std::vector<Element>& elements) {
     std::optional<std::string> first;
     for (const Element& element : elements) {
         if (element.name != "link") continue;
-        auto href = attribute(element.attributes, "href");
-        if (!href || href->empty()) continue;
+        std::string href = address_text(attribute(element.attributes, "href").value_or(""));
+        if (href.empty()) continue;
         const auto rel = attribute(element.attributes, "rel");
-        if (!rel || *rel == "alternate") return std::move(*href);
+        if (!rel || *rel == "alternate") return href;
         if (!first) first = std::move(href);
     }
     return first.value_or("");
@@ -209,12 +209,12 @@ std::string atom_link(const std::vector<Element>& elements) {
 // RSS: the link element's text, else a guid that is the story's permanent address.
 std::string rss_link(const std::vector<Element>& elements) {
     if (const Element* link = child_named(elements, {"link"})) {
-        std::string text = clean_text(link->content);
+        std::string text = markup_address(link->content);
         if (!text.empty()) return text;
     }
     const Element* guid = child_named(elements, {"guid"});
     if (guid == nullptr || attribute(guid->attributes, "isPermaLink") == "false") return {};
-    std::string text = clean_text(guid->content);
+    std::string text = markup_address(guid->content);
     return text.starts_with("http://") || text.starts_with("https://") ? text : std::string();
 }
 

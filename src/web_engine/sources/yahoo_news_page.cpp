@@ -22,7 +22,7 @@ void append_items(std::string_view feed, std::vector<Block>& blocks) {
     while (shown < MAX_ITEMS) {
         const auto item = next_rss_item(feed, pos);
         if (!item) break;
-        std::string link = tag_text(*item, "link");
+        std::string link = xml_tag_address(*item, "link").value_or("");
         if (link.empty()) continue;
         // Feeds escape markup inside titles and descriptions: the first cleaning decodes it,
         // the second removes it.

@@ -82,7 +82,7 @@ std::size_t named_reference_at(std::string_view text, std::size_t name_start, st
 
 }  // namespace
 
-std::string attribute_address(std::string_view value) {
+std::string attribute_text(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     std::size_t pos = 0;
@@ -106,3 +106,5 @@ std::string attribute_address(std::string_view value) {
     out.append(value.substr(pos));
     return out;
 }
+
+std::string attribute_address(std::string_view value) { return address_text(attribute_text(value)); }

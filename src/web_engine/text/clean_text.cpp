@@ -254,10 +254,23 @@ std::string decode_character_references(std::string_view text) {
     return out;
 }
 
-std::string clean_text(std::string_view text) {
+namespace {
+
+// Character data unwrapped, tags dropped, references decoded: the text the markup holds.
+std::string markup_characters(std::string_view text) {
     std::string out = drop_cdata_markers(text);
     drop_tags(out);
     decode_entities(out);
+    return out;
+}
+
+}  // namespace
+
+std::string clean_text(std::string_view text) {
+    std::string out = markup_characters(text);
     collapse_space(out);
     return out;
 }
+
+// Its blanks are the URL rules' to remove, not collapsed into spaces as in shown text.
+std::string markup_address(std::string_view text) { return address_text(markup_characters(text)); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "web_engine/text/text_utils.h"
 #include "web_engine/text/utf8.h"
 
 void fold_ascii_into(std::string_view text, std::string& out) {
@@ -135,6 +136,11 @@ std::string_view attribute_value(std::string_view tag, std::size_t value_start) 
 
 std::string_view first_source_address(std::string_view value) {
     return first_word(value.substr(0, value.find(',')));
+}
+
+std::string picture_source(std::string_view attribute, std::string_view value) {
+    if (attribute.find("srcset") != NOT_FOUND) return address_text(first_source_address(attribute_text(value)));
+    return std::string(first_source_address(attribute_address(value)));
 }
 
 bool is_followable_href(std::string_view href) {

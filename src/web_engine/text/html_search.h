@@ -78,5 +78,11 @@ std::string_view attribute_value(std::string_view tag, std::size_t value_start);
 // first word (so a source-set list gives its first entry).
 std::string_view first_source_address(std::string_view value);
 
+// The picture address an image attribute's value gives ("src=", "data-srcset=" and the like
+// name the attribute), its references decoded: a source set's first entry, whose own blanks
+// separate it from its size; any other value read as one address (attribute_address), then
+// cut the same way.
+std::string picture_source(std::string_view attribute, std::string_view value);
+
 // A link target worth following: not empty, not a fragment, not a script call.
 bool is_followable_href(std::string_view href);

@@ -57,7 +57,10 @@ void strip_scripts_styles_in_place(std::string& html, std::string& folded) {
     keep_only(folded, spans);
 }
 
-std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag) {
+namespace {
+
+// What the first <tag>…</tag> element of an item holds, as written; none when there is none.
+std::optional<std::string_view> xml_tag_content(std::string_view item, std::string_view tag) {
     const std::string open = "<" + std::string(tag);
     std::size_t content = item.find(open + ">");
     if (content != std::string_view::npos) {
@@ -71,5 +74,19 @@ std::optional<std::string> xml_tag_text(std::string_view item, std::string_view 
     }
     const std::size_t end = item.find("</" + std::string(tag) + ">", content);
     if (end == std::string_view::npos) return std::nullopt;
-    return clean_text(item.substr(content, end - content));
+    return item.substr(content, end - content);
+}
+
+}  // namespace
+
+std::optional<std::string> xml_tag_text(std::string_view item, std::string_view tag) {
+    const auto content = xml_tag_content(item, tag);
+    if (!content) return std::nullopt;
+    return clean_text(*content);
+}
+
+std::optional<std::string> xml_tag_address(std::string_view item, std::string_view tag) {
+    const auto content = xml_tag_content(item, tag);
+    if (!content) return std::nullopt;
+    return markup_address(*content);
 }

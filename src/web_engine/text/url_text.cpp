@@ -123,6 +123,18 @@ std::string resolve_relative(std::string_view href, std::string_view base, std::
 
 }  // namespace
 
+std::string address_text(std::string_view text) {
+    const auto blank_or_control = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && blank_or_control(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank_or_control(text.back())) text.remove_suffix(1);
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+    }
+    return out;
+}
+
 std::string resolve_url(std::string_view href, std::string_view base) {
     if (href.starts_with("http://") || href.starts_with("https://")) return std::string(href);
     if (href.starts_with("//")) return "https:" + std::string(href);

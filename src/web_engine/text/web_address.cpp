@@ -42,7 +42,8 @@ std::optional<std::string> percent_decode_strict(std::string_view text) {
 }
 
 std::optional<std::string> web_address(std::string_view text) {
-    std::string address = text.starts_with("//") ? "https:" + std::string(text) : std::string(text);
+    std::string address = address_text(text);
+    if (address.starts_with("//")) address.insert(0, "https:");
     std::size_t host = 0;
     if (starts_with_ascii_case(address, "https://")) {
         host = 8;

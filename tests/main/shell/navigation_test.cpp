@@ -356,7 +356,8 @@ TEST(Navigation, ReplacedLoadsStopAndTheNewestArrives) {
 }
 
 // A link whose address is 16 MB, a download-looking one too: nothing keeps more than the bound
-// of it, no download dialog opens, and its error page comes without any request.
+// of it, no download dialog opens, and its error page comes without any request or "Fetching"
+// line.
 TEST(Navigation, OverlongAddressShowsItsErrorPageWithoutARequest) {
     for (const std::string ending : {".html", ".zip"}) {
         SCOPED_TRACE(ending);
@@ -366,7 +367,8 @@ TEST(Navigation, OverlongAddressShowsItsErrorPageWithoutARequest) {
         testing::internal::CaptureStderr();
         navigate_to(address, rig.app, rig.shell.pending);
         ASSERT_TRUE(rig.finish_load());
-        testing::internal::GetCapturedStderr();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("Fetching"), std::string::npos);
         EXPECT_FALSE(rig.app.download_request);
         ASSERT_TRUE(rig.app.page);
         EXPECT_TRUE(rig.app.page->is_error);
