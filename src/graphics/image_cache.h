@@ -85,6 +85,9 @@ struct ImageCache {
     // once until its decode ends.
     std::vector<WantedPicture> wanted;
     std::unordered_set<std::string, ImagePathHash> decoding;
+    // Drawing met a page laid out while one of its pictures was not decoded yet that has been
+    // since (a page restored from the page cache): the page is laid out again.
+    bool layout_outdated = false;
 };
 
 // What the cache knows of a picture file.

@@ -226,8 +226,13 @@ void draw_placeholder_line(Canvas& canvas, AppState& app, const DisplayLine& lin
                            std::int32_t top, const LineView& view, LineScratch& scratch) {
     draw_picture_box(canvas, app, line, top, view);
     if (line.image_path) {
-        // Fetched, not decoded yet (or no longer being decoded, since the page was left).
-        canvas_image(canvas, *line.image_path, picture_fit_width(view.w - 88));
+        // Fetched, and not decoded when the page was laid out: decoded since, or asked for now
+        // (its decode may have been called off when the page was left).
+        if (picture_info(canvas.image_cache, *line.image_path).status == PictureStatus::Unknown) {
+            canvas_image(canvas, *line.image_path, picture_fit_width(view.w - 88));
+        } else {
+            canvas.image_cache.layout_outdated = true;
+        }
     }
     if (line.image_loading || line.image_path) {
         draw_text(canvas, PICTURE_LOADING_NOTE, 60, top + 12, Palette::ACCENT, 14.0f);

@@ -83,6 +83,7 @@ bool frame_pass(Shell& shell) {
     if (drawn_toast_expired(shell)) shell.dirty = true;
 
     if (shell.dirty) draw_frame(shell);
+    if (refresh_outdated_layout(shell)) draw_frame(shell);
     // What the frame or the layout found missing is decoded away from this loop.
     start_wanted_decodes(shell);
     return true;

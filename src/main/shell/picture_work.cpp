@@ -30,6 +30,14 @@ void call_off_other_pictures(Shell& shell) {
               all.end());
 }
 
+bool refresh_outdated_layout(Shell& shell) {
+    ImageCache& cache = shell.canvas.image_cache;
+    if (!cache.layout_outdated) return false;
+    cache.layout_outdated = false;
+    relayout_page(shell);
+    return true;
+}
+
 void start_wanted_decodes(Shell& shell) {
     ImageCache& cache = shell.canvas.image_cache;
     if (cache.wanted.empty()) return;

@@ -31,3 +31,6 @@ void end_picture_work(Shell& shell, std::uint64_t job);
 void call_off_other_pictures(Shell& shell);
 // Starts decoding the pictures that drawing or layout asked for, a few at a time.
 void start_wanted_decodes(Shell& shell);
+// Lays the page out again when drawing found its layout outdated; true when it did (the frame is
+// drawn again).
+bool refresh_outdated_layout(Shell& shell);

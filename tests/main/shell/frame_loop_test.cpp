@@ -450,6 +450,34 @@ TEST(FrameLoop, APageOfSlowPicturesScrollsWithoutWaiting) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
+// A page kept while one of its pictures was still to be decoded, shown again once that picture
+// was decoded elsewhere (another page showing it): it is laid out again and the picture shows,
+// with nothing decoded for it.
+TEST(FrameLoop, APageLaidOutBeforeItsPictureWasDecodedIsLaidOutAgain) {
+    ShellRig rig;
+    Page page = test_page("https://a.example/", 2);
+    const std::size_t image = add_image(page, "https://img.example/kept.png");
+    page.blocks[image].image_loaded = true;
+    page.blocks[image].local_path = "/nonexistent/kept.png";
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    auto picture_line = [&rig] {
+        return *std::find_if(rig.app.page->lines.begin(), rig.app.page->lines.end(),
+                             [](const DisplayLine& l) { return l.kind == 6; });
+    };
+    ImageCache& cache = rig.screen.canvas.image_cache;
+    cache = ImageCache{};
+    store_picture(cache, "/nonexistent/kept.png", PictureLoad{flat_picture({200, 100}, 0xFF123456), {}});
+    show_page(rig.app, std::move(page), "https://a.example/");
+    ASSERT_FALSE(picture_line().has_image);
+    rig.pass();
+    EXPECT_TRUE(picture_line().has_image);
+    EXPECT_EQ(picture_line().height, 100 + 36);
+    EXPECT_TRUE(cache.wanted.empty());
+    EXPECT_TRUE(rig.shell.picture_work.empty());
+    const std::int32_t top = picture_line().y - rig.app.page->scroll + 110 + 4;
+    EXPECT_EQ(rig.screen.at(44 + (rig.shell.width - 108) / 2, top + 50), 0xFF123456u);
+}
+
 // Leaving the page calls its picture work off: the decoding child ends at once and its turn goes
 // to the next page's pictures; a late result for the page left is dropped.
 TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
