@@ -803,8 +803,17 @@ TEST(Interactive, PicturesOfEveryShapeStayWithinMemoryAndTime) {
             EXPECT_EQ(occurrences(err, "[Canvas] " + line), presses) << err;
             EXPECT_EQ(occurrences(err, "[Canvas]"), presses) << err;
         }
-        std::printf("%s: processes together at most %ld KB, button %.3f s, shown or refused %.2f s, MENU to exit %.2f s\n",
-                    shape.name, watch.peak_kb(), slowest_button, slowest_picture, exit_seconds);
+        long program_kb = 0, host_kb = 0, decoder_kb = 0;
+        for (const auto& [process, peak] : watch.peaks()) {
+            long& role = process.pid == run.app.run.pid ? program_kb
+                         : process.parent == run.app.run.pid ? host_kb
+                                                             : decoder_kb;
+            role = std::max(role, peak);
+        }
+        std::printf("%s: at most %ld KB together (program %ld, host %ld, decoder %ld), button %.3f s, shown or "
+                    "refused %.2f s, MENU to exit %.2f s\n",
+                    shape.name, watch.peak_kb(), program_kb, host_kb, decoder_kb, slowest_button, slowest_picture,
+                    exit_seconds);
     }
 }
 

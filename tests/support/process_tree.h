@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -75,7 +76,7 @@ inline long resident_kb_of(pid_t pid) {
 }
 
 // Samples a program's processes (curl aside) every two milliseconds while it lives: the most
-// memory they held together, the most of them at once, and every one seen.
+// memory they held together, and every one seen with the most it held.
 class ProcessTreeWatch {
 public:
     explicit ProcessTreeWatch(pid_t root) : root_(root), thread_([this] { run(); }) {}
@@ -87,11 +88,18 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     long peak_kb() const { return peak_kb_; }
-    std::size_t most_processes() const { return most_; }
-    std::size_t now_processes() const { return now_; }
     std::set<pid_t> seen() const {
         std::lock_guard lock(mutex_);
-        return seen_;
+        std::set<pid_t> pids;
+        for (const auto& [pid, peak] : peaks_) pids.insert(pid);
+        return pids;
+    }
+    // The most memory each process seen held, with what it is.
+    std::vector<std::pair<ProcessEntry, long>> peaks() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<ProcessEntry, long>> all;
+        for (const auto& [pid, seen] : peaks_) all.push_back(seen);
+        return all;
     }
 
 private:
@@ -99,24 +107,25 @@ private:
         while (!done_) {
             const std::vector<ProcessEntry> tree = process_tree(root_, "curl");
             long sum = 0;
-            for (const ProcessEntry& p : tree) sum += resident_kb_of(p.pid);
-            peak_kb_ = std::max(peak_kb_.load(), sum);
-            most_ = std::max(most_.load(), tree.size());
-            now_ = tree.size();
             {
                 std::lock_guard lock(mutex_);
-                for (const ProcessEntry& p : tree) seen_.insert(p.pid);
+                for (const ProcessEntry& p : tree) {
+                    const long kb = resident_kb_of(p.pid);
+                    sum += kb;
+                    auto& [entry, peak] = peaks_[p.pid];
+                    entry = p;
+                    peak = std::max(peak, kb);
+                }
             }
+            peak_kb_ = std::max(peak_kb_.load(), sum);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     pid_t root_;
     std::atomic<bool> done_{false};
     std::atomic<long> peak_kb_{0};
-    std::atomic<std::size_t> most_{0};
-    std::atomic<std::size_t> now_{0};
     mutable std::mutex mutex_;
-    std::set<pid_t> seen_;
+    std::map<pid_t, std::pair<ProcessEntry, long>> peaks_;
     std::thread thread_;
 };
 
