@@ -17,6 +17,8 @@ namespace {
 constexpr std::int32_t FIRST_ROW_TOP = 150;
 constexpr std::int32_t ROW_STEP = 64;
 constexpr std::int32_t ROW_HEIGHT = 54;
+constexpr std::int32_t TEXT_X = 60;
+constexpr std::int32_t TEXT_MARGIN = 12;  // between a row's texts and its status pill
 
 bool sd_card_present() {
     struct stat info {};
@@ -30,19 +32,29 @@ void draw_back_button(Canvas& canvas, AppState& app, std::int32_t w) {
     draw_text(canvas, "← [B] Trở lại", w - 162, 88, Palette::ACCENT, 14.0f);
 }
 
-void draw_row(Canvas& canvas, const DownloadEntry& entry, std::int32_t y, std::int32_t w,
-              std::string& path_text) {
+// The texts of a row, reused from row to row.
+struct RowTexts {
+    std::string name, cut_path, path;
+};
+
+void draw_row(Canvas& canvas, const DownloadEntry& entry, std::int32_t y, std::int32_t w, RowTexts& texts) {
     Framebuffer& fb = canvas.framebuffer;
     fill_rounded_rect(fb, 44, y, w - 88, ROW_HEIGHT, 8, Palette::PLACEHOLDER);
     stroke_rounded_rect(fb, 44, y, w - 88, ROW_HEIGHT, 8, 1, Palette::PLACEHOLDER_OUTLINE);
-    draw_text(canvas, entry.name, 60, y + 10, Palette::TEXT, 15.0f);
-    shorten_chars_into(path_text, entry.dest_path, 50, 47);
-    draw_text(canvas, path_text, 60, y + 32, Palette::TEXT_DIM, 12.0f);
 
     const DownloadStatus status = download_status(entry);
     const std::int32_t tw = text_width(canvas, status.text, 13.0f);
-    fill_rounded_rect(fb, w - 80 - tw, y + 12, tw + 20, 28, 4, Palette::BUTTON);
+    const std::int32_t pill_x = w - 80 - tw;
+    fill_rounded_rect(fb, pill_x, y + 12, tw + 20, 28, 4, Palette::BUTTON);
     draw_text(canvas, status.text, w - 70 - tw, y + 18, status.colour, 13.0f);
+
+    // Both lines end before the pill, which grows leftwards with its text.
+    const std::int32_t room = pill_x - TEXT_MARGIN - TEXT_X;
+    fit_text_into(texts.name, canvas, entry.name, 15.0f, room);
+    draw_text(canvas, texts.name, TEXT_X, y + 10, Palette::TEXT, 15.0f);
+    shorten_chars_into(texts.cut_path, entry.dest_path, 50, 47);
+    fit_text_into(texts.path, canvas, texts.cut_path, 12.0f, room);
+    draw_text(canvas, texts.path, TEXT_X, y + 32, Palette::TEXT_DIM, 12.0f);
 }
 
 void draw_footer(Canvas& canvas, std::int32_t w, std::int32_t h) {
@@ -74,10 +86,10 @@ void draw_downloads(Canvas& canvas, AppState& app, std::int32_t w, std::int32_t 
     }
 
     // Newest first; rows that would start below the last slot are left out.
-    std::string path_text;
+    RowTexts texts;
     std::int32_t y = FIRST_ROW_TOP;
     for (auto it = app.downloads.rbegin(); it != app.downloads.rend() && y <= h - 80; ++it) {
-        draw_row(canvas, *it, y, w, path_text);
+        draw_row(canvas, *it, y, w, texts);
         y += ROW_STEP;
     }
     draw_footer(canvas, w, h);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame_fixture.h"
+#include "graphics/text.h"
+#include "ui/downloads_status.h"
 #include "ui/header.h"
 #include "ui/page_view.h"
 
@@ -223,6 +226,76 @@ TEST(ScreenBounds, DownloadDialogTextsStayInsideThePanel) {
                 if (x >= x0 + 120 && x < x0 + 640 - MARGIN && y >= y0 + 64 && y < y0 + 190) continue;
                 const auto i = static_cast<std::size_t>(y * size.w + x);
                 ASSERT_EQ(frames[0][i], frames[1][i]) << size.w << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// A download row with a 120-character name and a folder line of wide letters: both end in "..."
+// before the status pill, with a margin, whatever the status; outside that room every pixel is
+// what the row with a one-letter name and folder draws. A long failure text widens the pill until
+// the folder line too must be cut.
+TEST(ScreenBounds, DownloadRowTextsStopBeforeTheStatus) {
+    constexpr std::int32_t MARGIN = 12;
+    const std::string name =
+        "TUYEN-TAP-ROM-GAME-BOY-ADVANCE-VIET-HOA-DAY-DU-BAN-DAC-BIET-POKEMON-FIRE-RED-LEAF-GREEN-EMERALD-MAXIMUM-EDITIONS.gba.zip";
+    ASSERT_EQ(name.size(), 120u);
+    const std::string failure = "Quá trình tải thất bại hoặc bị gián đoạn";
+    struct Case {
+        std::uint8_t state;
+        std::optional<std::string> error;
+        bool folder_reaches_pill;
+    };
+    const Case cases[] = {{DOWNLOAD_RUNNING, std::nullopt, false},
+                          {DOWNLOAD_DONE, std::nullopt, false},
+                          {DOWNLOAD_FAILED, failure, false},
+                          {DOWNLOAD_FAILED, failure + "; " + failure + "; " + failure, true}};
+    auto make = [&](const Case& c, const std::string& file, const std::string& folder) {
+        DownloadEntry e;
+        e.name = file;
+        e.dest_path = folder + file;
+        e.state = c.state;
+        e.received = 3 << 20;
+        e.total = c.state == DOWNLOAD_RUNNING ? 8 << 20 : 0;
+        e.percent = 37;
+        e.error = c.error;
+        return e;
+    };
+    const std::int32_t top = 150;
+    for (const Size size : SIZES) {
+        for (const Case& c : cases) {
+            std::vector<std::uint32_t> frames[2];
+            std::int32_t text_end = 0;
+            for (const bool long_texts : {false, true}) {
+                FrameScreen frame(static_cast<std::size_t>(size.w), static_cast<std::size_t>(size.h));
+                frame.app.screen = Screen::Downloads;
+                frame.app.cursor_mode = false;
+                const DownloadEntry e = long_texts ? make(c, name, "/mnt/SDCARD/" + std::string(40, 'W') + "/")
+                                                   : make(c, "a", "/");
+                frame.app.downloads = {e};
+                frame.render();
+                frames[long_texts] = frame.pixels();
+                text_end = size.w - 80 - text_width(frame.screen.canvas, download_status(e).text, 13.0f) - MARGIN;
+            }
+            const std::string where = std::to_string(size.w) + " " + download_status(make(c, "", "")).text;
+            // The texts that are too long reach up to the margin.
+            for (const std::int32_t line : {top + 10, top + 32}) {
+                if (line == top + 32 && !c.folder_reaches_pill) continue;
+                bool ink = false;
+                for (std::int32_t x = text_end - 24; x < text_end; ++x) {
+                    for (std::int32_t y = line; y < line + 16; ++y) {
+                        const auto i = static_cast<std::size_t>(y * size.w + x);
+                        ink = ink || frames[0][i] != frames[1][i];
+                    }
+                }
+                EXPECT_TRUE(ink) << where << ", line at " << line;
+            }
+            for (std::int32_t y = 0; y < size.h; ++y) {
+                for (std::int32_t x = 0; x < size.w; ++x) {
+                    if (x >= 46 && x < text_end && y > top && y < top + 53) continue;
+                    const auto i = static_cast<std::size_t>(y * size.w + x);
+                    ASSERT_EQ(frames[0][i], frames[1][i]) << where << " at " << x << "," << y;
+                }
             }
         }
     }

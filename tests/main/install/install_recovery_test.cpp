@@ -226,6 +226,8 @@ protected:
                 std::string text = read_file(journal);
                 if (cut_short) text.resize(text.size() / 2);
                 else text[text.find("state ") + 6] = '?';
+                // Damaged as a new file: fusefat breaks a file truncated in place and written shorter.
+                fs::remove(journal);
                 root.write("Apps/.nimbra.staging/journal", text);
                 const std::string log = start_again();
                 EXPECT_TRUE(log.starts_with("[Updater] ") && log.find('\n') == log.size() - 1) << at << ": " << log;
@@ -386,8 +388,8 @@ class InstallOnFatCard : public InstallRecovery {
 protected:
     void SetUp() override {
         fs::create_directories(root.file("Apps"));
-        card.emplace(root.file("Apps"), root.file("card.img"));
-        if (!card->mounted) GTEST_SKIP() << "no FAT file system can be mounted here (needs root, mkfs.vfat and a kernel with vfat)";
+        card.emplace(root.file("Apps"), root.file("card.img"), std::chrono::seconds(120));
+        if (!card->mounted) GTEST_SKIP() << "no FAT file system can be mounted here: " << card->why_not;
         InstallRecovery::SetUp();
     }
     void TearDown() override {
