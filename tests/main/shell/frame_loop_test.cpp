@@ -488,9 +488,9 @@ TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
     layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
     show_page(rig.app, std::move(page), "https://a.example/");
     ImageCache& cache = rig.screen.canvas.image_cache;
+    const auto decoding = [] { return decode_host_pid() > 0 && !running_children_of(decode_host_pid()).empty(); };
     const auto started = std::chrono::steady_clock::now();
-    while (running_children_of(std::max(decode_host_pid(), 0)).empty() &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    while (!decoding() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
         rig.pass();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
