@@ -73,6 +73,11 @@ TEST(IsolatedDecode, ComesBackAsALoadInThisProcess) {
         {"shown before.png", encode(noise, ImageFormat::Png), 100, ImageSize{150, 100}, true},
         {"2048 interlaced.png", zero_png(PngHeader{2048, 2048, 8, 6, true}), 1172, std::nullopt, true},
         {"2048 ten scans.jpg", jpeg_with_scans(2048, 2048, 10), 1172, std::nullopt, true},
+        // The costliest real pictures the checks let through fit the child's memory.
+        {"2048 16-bit RGB.png", zero_png(PngHeader{2048, 2048, 16, 2, false}), 1172, std::nullopt, true},
+        {"2048 colour, 43 scans.jpg", jpeg_with_scans(2048, 2048, 43, true, 3), 1172, std::nullopt, true},
+        {"2048 lossless.webp", encode(solid_picture(2048, 2048, 0xFF336699), ImageFormat::Webp), 1172, std::nullopt,
+         true},
         {"not a picture.png", "<html>" + std::string(300, ' ') + "</html>", 600, std::nullopt, false},
         {"too small.png", "x", 600, std::nullopt, false},
         {"too wide.png", padded_to(solid_png(2049, 1, 0xFF000000), 200), 600, std::nullopt, false},
