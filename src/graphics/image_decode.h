@@ -27,10 +27,12 @@ std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<s
 inline constexpr std::uint64_t IMAGE_DECODE_MEMORY_LIMIT = 64u << 20;
 
 // The memory a decoding child may take beyond what it starts with: the costliest picture the
-// checks let through (IMAGE_DECODE_MEMORY_LIMIT), its file and its scaled copy, with room for the
-// allocator. The checks cannot see every cost (a lossless WebP's coding groups, for one); this
-// bound holds whatever the bytes say.
-inline constexpr std::uint64_t DECODE_CHILD_MEMORY = 80u << 20;
+// checks let through (IMAGE_DECODE_MEMORY_LIMIT; the real ones measured need 57 to 64 MiB of
+// address space), its file and its scaled copy, with room for the allocator. The checks cannot
+// see every cost (a lossless WebP's coding groups, for one); this bound holds whatever the bytes
+// say. With the program and the host that forks the children, it keeps the program's processes
+// within 128 MB.
+inline constexpr std::uint64_t DECODE_CHILD_MEMORY = 72u << 20;
 
 // The memory bound of the decodes of this process: DECODE_CHILD_MEMORY, or what its decoding
 // child was given.
