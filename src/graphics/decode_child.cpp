@@ -52,16 +52,6 @@ void write_answer(int fd, const PictureLoad& load) {
     if (write_all(fd, &head, sizeof head)) write_all(fd, reason.data(), reason.size());
 }
 
-// The address space the child has now, in bytes; 0 when it cannot be read.
-std::uint64_t address_space_bytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    unsigned long long pages = 0;
-    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-    std::fclose(statm);
-    return read ? pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
-
 void set_limit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     setrlimit(resource, &limit);
@@ -76,7 +66,7 @@ void bound_self(const DecodeRequest& request) {
     set_limit(RLIMIT_CORE, 0, 0);
     set_limit(RLIMIT_CPU, request.cpu_seconds, request.cpu_seconds + 1);
     if (!SANITIZED_BUILD) {
-        if (const std::uint64_t now = address_space_bytes(); now != 0) {
+        if (const std::uint64_t now = process_memory(getpid()).address_space; now != 0) {
             set_limit(RLIMIT_AS, now + request.memory_bytes, now + request.memory_bytes);
         }
     }
@@ -92,6 +82,19 @@ void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host) {
     bound_self(request);
     write_answer(answer_fd, load_canvas_image(request.path, request.max_width, request.shown));
     _exit(0);
+}
+
+ProcessMemory process_memory(pid_t pid) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(pid));
+    std::FILE* statm = std::fopen(name, "r");
+    if (statm == nullptr) return {};
+    unsigned long long size = 0;
+    unsigned long long resident = 0;
+    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+    std::fclose(statm);
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return read ? ProcessMemory{size * page, resident * page} : ProcessMemory{};
 }
 
 std::size_t decode_answer_limit(const DecodeRequest& request) {
@@ -111,8 +114,7 @@ std::optional<PictureLoad> read_decode_answer(const std::string& answer, const D
         if (head.failure_kind > static_cast<std::uint32_t>(PictureFailure::Kind::Stopped) || rest != head.width) {
             return std::nullopt;
         }
-        return PictureLoad{std::nullopt, PictureFailure{static_cast<PictureFailure::Kind>(head.failure_kind),
-                                                        answer.substr(sizeof head)}};
+        return failed_picture(static_cast<PictureFailure::Kind>(head.failure_kind), answer.substr(sizeof head));
     }
     const bool fits = request.shown ? ImageSize{head.width, head.height} == *request.shown
                                     : head.width >= 1 && head.height >= 1 &&

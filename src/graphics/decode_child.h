@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,14 @@
 
 // The decoding child of the host: bounds itself, loads the picture and writes its answer.
 [[noreturn]] void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host);
+
+// What a process holds, in bytes: its address space and what of it is resident. Zeros when it
+// cannot be read (the process has ended).
+struct ProcessMemory {
+    std::uint64_t address_space = 0;
+    std::uint64_t resident = 0;
+};
+ProcessMemory process_memory(pid_t pid);
 
 // The most bytes an answer to `request` can take: its pixels at their largest, or a reason.
 std::size_t decode_answer_limit(const DecodeRequest& request);

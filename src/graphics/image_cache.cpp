@@ -24,11 +24,7 @@ std::optional<std::vector<std::uint8_t>> read_bytes(const std::string& path, std
     return bytes;
 }
 
-PictureLoad failed(PictureFailure::Kind kind, std::string reason = {}) {
-    return PictureLoad{std::nullopt, PictureFailure{kind, std::move(reason)}};
-}
-
-PictureLoad rejected(std::string reason) { return failed(PictureFailure::Kind::Rejected, std::move(reason)); }
+PictureLoad rejected(std::string reason) { return failed_picture(PictureFailure::Kind::Rejected, std::move(reason)); }
 
 std::size_t pixel_bytes(const CanvasImage& image) { return image.pixels.size() * sizeof(std::uint32_t); }
 
@@ -50,7 +46,7 @@ PictureLoad decode_and_scale(const std::vector<std::uint8_t>& bytes, ImageFormat
     auto decoded = decode_image(format, bytes);
     if (!decoded) {
         if (decode_ran_out_of_memory()) return rejected(decode_memory_text(decode_memory_bound()));
-        return failed(PictureFailure::Kind::Undecodable, decoded.error);
+        return failed_picture(PictureFailure::Kind::Undecodable, decoded.error);
     }
     // The decoded size, not the header's, is what the pixels really hold.
     const ImageSize target = shown.value_or(fit_image_size({decoded->width, decoded->height}, max_width, IMAGE_MAX_HEIGHT));
@@ -93,18 +89,18 @@ void store_picture(ImageCache& cache, const std::string& path, PictureLoad load)
 
 PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return failed(PictureFailure::Kind::Unreadable);
+    if (stat(path.c_str(), &info) != 0) return failed_picture(PictureFailure::Kind::Unreadable);
     const auto file_size = static_cast<std::uint64_t>(info.st_size);
     if (file_size < IMAGE_MIN_FILE_BYTES || file_size > IMAGE_MAX_FILE_BYTES) {
         return rejected("file size " + std::to_string(file_size) + " bytes");
     }
     try {
         const auto bytes = read_bytes(path, file_size);
-        if (!bytes) return failed(PictureFailure::Kind::Unreadable);
+        if (!bytes) return failed_picture(PictureFailure::Kind::Unreadable);
         const auto format = image_format_of(*bytes);
         if (!format) return rejected("not a PNG, JPEG or WebP picture");
         const auto size = read_image_size(*format, *bytes);
-        if (!size) return failed(PictureFailure::Kind::Unreadable);
+        if (!size) return failed_picture(PictureFailure::Kind::Unreadable);
         if (size->width < 1 || size->width > IMAGE_MAX_SIDE || size->height < 1 || size->height > IMAGE_MAX_SIDE) {
             return rejected("dimensions " + std::to_string(size->width) + "x" + std::to_string(size->height));
         }

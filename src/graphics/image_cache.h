@@ -51,6 +51,11 @@ struct PictureLoad {
     bool operator==(const PictureLoad&) const = default;
 };
 
+// A load that came to no picture, for `reason`.
+inline PictureLoad failed_picture(PictureFailure::Kind kind, std::string reason = {}) {
+    return PictureLoad{std::nullopt, PictureFailure{kind, std::move(reason)}};
+}
+
 // File paths hashed with the run's seed, like the glyph cache's keys.
 struct ImagePathHash {
     std::size_t operator()(const std::string& path) const noexcept {

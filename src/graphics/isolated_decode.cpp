@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 
 #include "graphics/decode_child.h"
@@ -67,19 +66,6 @@ private:
     bool held_ = false;
 };
 
-// Resident memory of a process in bytes; 0 when it cannot be read (it has ended).
-std::uint64_t resident_bytes(pid_t pid) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(pid));
-    std::FILE* statm = std::fopen(name, "r");
-    if (statm == nullptr) return 0;
-    unsigned long long size = 0;
-    unsigned long long resident = 0;
-    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
-    std::fclose(statm);
-    return read ? resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
-
 enum class Ending { Answered, Stopped, OverMemory, OverTime, OverLong };
 
 struct Watched {
@@ -106,7 +92,7 @@ Watched watch_child(const DecodeChild& child, const DecodeRequest& request, std:
         if (watched.ending == Ending::Answered) {
             if (work_stopped()) {
                 watched.ending = Ending::Stopped;
-            } else if (resident_bytes(child.pid) > start_bytes + limits.memory_bytes) {
+            } else if (process_memory(child.pid).resident > start_bytes + limits.memory_bytes) {
                 watched.ending = Ending::OverMemory;
             } else if (Clock::now() > deadline) {
                 watched.ending = Ending::OverTime;
@@ -119,9 +105,7 @@ Watched watch_child(const DecodeChild& child, const DecodeRequest& request, std:
     }
 }
 
-PictureLoad refused(std::string reason) {
-    return PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Rejected, std::move(reason)}};
-}
+PictureLoad refused(std::string reason) { return failed_picture(PictureFailure::Kind::Rejected, std::move(reason)); }
 
 // What a child that was not stopped by the watch came to, by how it ended.
 PictureLoad judge_answer(const Watched& watched, std::optional<int> status, const DecodeRequest& request) {
@@ -145,7 +129,7 @@ PictureLoad judge_answer(const Watched& watched, std::optional<int> status, cons
 PictureLoad judge(const Watched& watched, std::optional<int> status, const DecodeRequest& request,
                   const DecodeLimits& limits) {
     switch (watched.ending) {
-        case Ending::Stopped: return PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Stopped, {}}};
+        case Ending::Stopped: return failed_picture(PictureFailure::Kind::Stopped);
         case Ending::OverMemory: return refused(decode_memory_text(limits.memory_bytes));
         case Ending::OverTime:
             return refused("decoding takes more than " + std::to_string(limits.wall.count() / 1000) + " s");
@@ -170,12 +154,12 @@ DecodeLimits program_decode_limits() {
 PictureLoad load_picture_isolated(const std::string& path, int max_width, std::optional<ImageSize> shown,
                                   const DecodeLimits& limits) {
     const TurnHold hold;
-    if (!hold.held()) return PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Stopped, {}}};
+    if (!hold.held()) return failed_picture(PictureFailure::Kind::Stopped);
     const DecodeRequest request{path, max_width, shown, limits.memory_bytes, limits.cpu_seconds};
     auto child = fork_decode_child(request);
     if (!child) return refused("the decoder could not start: " + child.error);
     // The child starts as a copy of the host: what it holds beyond that is the decode's.
-    const std::uint64_t start_bytes = resident_bytes(decode_host_pid());
+    const std::uint64_t start_bytes = process_memory(decode_host_pid()).resident;
     const Watched watched = watch_child(*child, request, start_bytes, limits);
     close(child->answer_fd);
     const std::optional<int> status = reap_decode_child(child->pid);

@@ -381,7 +381,7 @@ TEST(ImageCache, KeepsTheFirstLoadAndAsksForWhatItLacks) {
     EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
     EXPECT_TRUE(cache.wanted.empty());
     // A decode that was called off leaves it unknown, and it is asked for again.
-    store_picture(cache, fresh, PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Stopped, {}}});
+    store_picture(cache, fresh, failed_picture(PictureFailure::Kind::Stopped));
     EXPECT_EQ(picture_info(cache, fresh).status, PictureStatus::Unknown);
     EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
     EXPECT_EQ(cache.wanted.size(), 1u);
@@ -389,7 +389,7 @@ TEST(ImageCache, KeepsTheFirstLoadAndAsksForWhatItLacks) {
     // A failure is remembered: nothing is asked for until the cache is told to forget it (a new
     // file came under that name).
     cache.wanted.clear();
-    store_picture(cache, fresh, PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Rejected, "x"}});
+    store_picture(cache, fresh, failed_picture(PictureFailure::Kind::Rejected, "x"));
     EXPECT_TRUE(image_failed(cache, fresh));
     EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
     EXPECT_TRUE(cache.wanted.empty());

@@ -263,7 +263,7 @@ TEST(FrameLoop, AFetchedPictureReplacesWhatWasKnownUnderItsName) {
     ImageRig rig;
     const std::string path = "/tmp/qx_img_0000000000000002.png";
     store_picture(rig.screen.canvas.image_cache, path,
-                  PictureLoad{std::nullopt, PictureFailure{PictureFailure::Kind::Rejected, "not a picture"}});
+                  failed_picture(PictureFailure::Kind::Rejected, "not a picture"));
     ImageResult result{rig.image, path, "a.example"};
     result.picture = PictureLoad{flat_picture({30, 20}, 0xFF123456), {}};
     rig.channels.loop.image_sender.send(std::move(result));
