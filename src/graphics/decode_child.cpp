@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/decode_sandbox.h"
 #include "web_engine/sanitized_build.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct AnswerHead {
     std::uint32_t failure_kind;  // NO_FAILURE for pixels
     std::uint32_t width;         // or the reason's length
     std::uint32_t height;
+    std::int32_t unconfined;     // 0, or why the sandbox could not be entered (an error number)
 };
 
 constexpr std::uint32_t ANSWER_MAGIC = 0x4E504943;  // "NPIC"
@@ -39,16 +41,16 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-void write_answer(int fd, const PictureLoad& load) {
+void write_answer(int fd, const PictureLoad& load, int unconfined) {
     if (load.image) {
         const CanvasImage& image = *load.image;
-        const AnswerHead head{ANSWER_MAGIC, NO_FAILURE, image.width, image.height};
+        const AnswerHead head{ANSWER_MAGIC, NO_FAILURE, image.width, image.height, unconfined};
         if (write_all(fd, &head, sizeof head)) write_all(fd, image.pixels.data(), image.pixels.size() * 4);
         return;
     }
     const std::string reason = load.failure.reason.substr(0, MAX_REASON_BYTES);
     const AnswerHead head{ANSWER_MAGIC, static_cast<std::uint32_t>(load.failure.kind),
-                          static_cast<std::uint32_t>(reason.size()), 0};
+                          static_cast<std::uint32_t>(reason.size()), 0, unconfined};
     if (write_all(fd, &head, sizeof head)) write_all(fd, reason.data(), reason.size());
 }
 
@@ -61,15 +63,24 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 // signal at the bound, a kill a second later), and the address space bounded so that an
 // allocation past the bound fails at once. Sanitizers reserve terabytes of address space for
 // their own use; there the parent's watch of the child's memory is the bound.
+// Where the address space cannot be read (no /proc), the bound is what it comes to with /proc.
 void bound_self(const DecodeRequest& request) {
     set_decode_memory_bound(request.memory_bytes);
     set_limit(RLIMIT_CORE, 0, 0);
     set_limit(RLIMIT_CPU, request.cpu_seconds, request.cpu_seconds + 1);
     if (!SANITIZED_BUILD) {
-        if (const std::uint64_t now = process_memory(getpid()).address_space; now != 0) {
-            set_limit(RLIMIT_AS, now + request.memory_bytes, now + request.memory_bytes);
-        }
+        const std::uint64_t now = process_memory(getpid()).address_space;
+        const std::uint64_t bound = (now != 0 ? now : DECODE_CHILD_START_ADDRESS_SPACE) + request.memory_bytes;
+        set_limit(RLIMIT_AS, bound, bound);
     }
+}
+
+// The file is read before the sandbox is entered; decoding touches no file.
+PictureLoad load_confined(const DecodeRequest& request, int& unconfined) {
+    std::vector<std::uint8_t> bytes;
+    if (auto failed = read_picture_file(request.path, bytes)) return std::move(*failed);
+    unconfined = enter_decode_sandbox();
+    return load_picture_bytes(bytes, request.max_width, request.shown);
 }
 
 }  // namespace
@@ -80,7 +91,9 @@ void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host) {
     if (getppid() != host) _exit(1);
     signal(SIGPIPE, SIG_DFL);
     bound_self(request);
-    write_answer(answer_fd, load_canvas_image(request.path, request.max_width, request.shown));
+    int unconfined = 0;
+    const PictureLoad load = load_confined(request, unconfined);
+    write_answer(answer_fd, load, unconfined);
     _exit(0);
 }
 
@@ -104,14 +117,16 @@ std::size_t decode_answer_limit(const DecodeRequest& request) {
     return sizeof(AnswerHead) + std::max(width * height * 4, MAX_REASON_BYTES);
 }
 
-std::optional<PictureLoad> read_decode_answer(const std::string& answer, const DecodeRequest& request) {
+std::optional<PictureLoad> read_decode_answer(const std::string& answer, const DecodeRequest& request,
+                                             int& unconfined) {
     AnswerHead head;
     if (answer.size() < sizeof head) return std::nullopt;
     std::memcpy(&head, answer.data(), sizeof head);
     const std::size_t rest = answer.size() - sizeof head;
     if (head.magic != ANSWER_MAGIC) return std::nullopt;
+    unconfined = head.unconfined;
     if (head.failure_kind != NO_FAILURE) {
-        if (head.failure_kind > static_cast<std::uint32_t>(PictureFailure::Kind::Stopped) || rest != head.width) {
+        if (head.failure_kind > static_cast<std::uint32_t>(PictureFailure::Kind::Postponed) || rest != head.width) {
             return std::nullopt;
         }
         return failed_picture(static_cast<PictureFailure::Kind>(head.failure_kind), answer.substr(sizeof head));

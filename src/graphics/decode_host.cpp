@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "graphics/decode_child.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,12 +47,33 @@ constexpr std::size_t MAX_PATH_BYTES = 4096;
 constexpr int HOST_ANSWER_MS = 5000;
 // The host's own socket, once it has closed everything else.
 constexpr int HOST_SOCKET_FD = 3;
+// The program's file started again as a host: this argument, and the socket on HOST_SOCKET_FD.
+constexpr char HOST_ARGUMENT[] = "--nimbra-decoder-host";
+constexpr const char* OWN_FILE = "/proc/self/exe";
+// The first thing every host says, once it serves.
+constexpr std::int32_t HOST_READY = 0x4E484F53;  // "NHOS"
 
 struct Host {
     std::mutex mutex;
     pid_t pid = -1;
-    int socket = -1;  // the program's end
+    int socket = -1;            // the program's end
+    bool stopped = false;       // the program is leaving
+    bool file_refused = false;  // the program's file cannot be started again here (an emulator)
 };
+
+// Mappings a host forked from the running program lets go of; written at start-up, read in a
+// fresh fork, where no lock may be taken.
+struct KeptMappings {
+    static constexpr int MOST = 4;
+    void* address[MOST] = {};
+    std::size_t bytes[MOST] = {};
+    std::atomic<int> count{0};
+};
+
+KeptMappings& kept_mappings() {
+    static KeptMappings kept;
+    return kept;
+}
 
 // Never destroyed: detached decode threads may still use it while the program ends.
 Host& host() {
@@ -182,8 +208,12 @@ void reap_child(int socket, pid_t pid, std::vector<pid_t>& children) {
 [[noreturn]] void serve(int socket) {
     prctl(PR_SET_NAME, "nimbra-decoder");
     signal(SIGCHLD, SIG_DFL);  // its children are reaped one by one, when asked
+    // A stop asked of the program is the program's to handle; the host ends when it does.
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
     close_inherited_files(socket);
     socket = HOST_SOCKET_FD;
+    send_reply(socket, HOST_READY);
     std::vector<char> buffer(sizeof(Message) + MAX_PATH_BYTES);
     std::vector<pid_t> children;
     for (;;) {
@@ -229,24 +259,6 @@ bool host_running(Host& h) {
     return false;
 }
 
-bool start_locked(Host& h) {
-    if (host_running(h)) return true;
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) serve(ends[1]);
-    const int error = errno;
-    close(ends[1]);
-    if (pid < 0) {
-        close(ends[0]);
-        errno = error;
-        return false;
-    }
-    h.pid = pid;
-    h.socket = ends[0];
-    return true;
-}
-
 // The host's reply to the message just sent; none when it does not come.
 std::optional<std::int32_t> host_reply(const Host& h) {
     pollfd ready{h.socket, POLLIN, 0};
@@ -259,6 +271,89 @@ std::optional<std::int32_t> host_reply(const Host& h) {
         return std::nullopt;
     }
     return value;
+}
+
+// The program's file started afresh as a host, in a fork that does only what may be done there
+// before exec. One that cannot start says why (a negated error number) on its socket.
+[[noreturn]] void exec_host(int socket, char* const argv[]) {
+    if (socket == HOST_SOCKET_FD) {
+        fcntl(socket, F_SETFD, 0);
+    } else {
+        dup2(socket, HOST_SOCKET_FD);  // the copy is kept across exec
+    }
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, HOST_SOCKET_FD + 1, ~0u, 0) != 0)
+#endif
+    {
+        rlimit files{};
+        const rlim_t most = getrlimit(RLIMIT_NOFILE, &files) == 0 ? std::min<rlim_t>(files.rlim_cur, 65536) : 1024;
+        for (int fd = HOST_SOCKET_FD + 1; fd < static_cast<int>(most); ++fd) close(fd);
+    }
+    execve(OWN_FILE, argv, environ);
+    const std::int32_t error = -errno;
+    send(HOST_SOCKET_FD, &error, sizeof error, MSG_NOSIGNAL);
+    _exit(127);
+}
+
+// A host forked from the running program, letting go of the screen first.
+[[noreturn]] void fork_host_serve(int socket) {
+    const KeptMappings& kept = kept_mappings();
+    for (int i = 0; i < kept.count.load(); ++i) munmap(kept.address[i], kept.bytes[i]);
+    serve(socket);
+}
+
+enum class HostStart { Fork, Exec };
+
+// Starts a host of the given kind; its first answer says it serves, or why it could not start
+// (-errno). None when it neither says so nor ends.
+std::optional<std::int32_t> start_host(Host& h, HostStart kind) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -errno;
+    std::string argument = HOST_ARGUMENT;
+    std::string program = "nimbra-decoder";
+    char* const argv[] = {program.data(), argument.data(), nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        if (kind == HostStart::Exec) exec_host(ends[1], argv);
+        fork_host_serve(ends[1]);
+    }
+    const int error = errno;
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return -error;
+    }
+    h.pid = pid;
+    h.socket = ends[0];
+    return host_reply(h);
+}
+
+// Errors that say the program's file cannot be started here at all, rather than not just now.
+bool file_cannot_start(int error) {
+    return error != EAGAIN && error != ENOMEM && error != ENFILE && error != EMFILE && error != EINTR;
+}
+
+// A host that runs, started when needed; false with errno set when none could be had. The first
+// host is a fork of the program while it is small; any later one is the program's file started
+// afresh, or where that cannot be done, a fork that lets go of the screen.
+bool start_locked(Host& h, HostStart kind) {
+    if (h.stopped) {
+        errno = ECANCELED;
+        return false;
+    }
+    if (host_running(h)) return true;
+    if (kind == HostStart::Exec && h.file_refused) kind = HostStart::Fork;
+    const auto answer = start_host(h, kind);
+    if (answer == HOST_READY) return true;
+    drop_host(h);
+    const int error = answer && *answer < 0 ? -*answer : EPIPE;
+    if (kind == HostStart::Exec && answer && *answer < 0 && file_cannot_start(error)) {
+        h.file_refused = true;
+        return start_locked(h, HostStart::Fork);
+    }
+    errno = error;
+    return false;
 }
 
 Message decode_message(const DecodeRequest& request) {
@@ -299,7 +394,31 @@ std::optional<Result<DecodeChild>> try_fork(Host& h, const DecodeRequest& reques
 void start_decode_host() {
     Host& h = host();
     std::lock_guard lock(h.mutex);
-    start_locked(h);
+    start_locked(h, HostStart::Fork);
+}
+
+void serve_if_decode_host(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[1] != HOST_ARGUMENT) return;
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(HOST_SOCKET_FD, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET) return;
+    serve(HOST_SOCKET_FD);
+}
+
+void stop_decode_host() {
+    Host& h = host();
+    std::lock_guard lock(h.mutex);
+    h.stopped = true;
+    drop_host(h);
+}
+
+void keep_mapping_from_decoders(void* address, std::size_t bytes) {
+    KeptMappings& kept = kept_mappings();
+    const int i = kept.count.load();
+    if (i >= KeptMappings::MOST) return;
+    kept.address[i] = address;
+    kept.bytes[i] = bytes;
+    kept.count.store(i + 1);
 }
 
 Result<DecodeChild> fork_decode_child(const DecodeRequest& request) {
@@ -308,7 +427,7 @@ Result<DecodeChild> fork_decode_child(const DecodeRequest& request) {
     std::lock_guard lock(h.mutex);
     // A host that ended since the last picture is started again, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!start_locked(h)) return Result<DecodeChild>::fail(os_error_text(errno));
+        if (!start_locked(h, HostStart::Exec)) return Result<DecodeChild>::fail(os_error_text(errno));
         if (auto forked = try_fork(h, request)) return std::move(*forked);
     }
     return Result<DecodeChild>::fail("the decoding process does not answer");

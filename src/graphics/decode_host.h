@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/image_decode.h"
 #include "web_engine/result.h"
@@ -25,9 +26,24 @@ struct DecodeRequest {
     unsigned cpu_seconds = 0;        // its processor time
 };
 
-// Starts the host, unless it runs. A host that has gone is started again when the next picture
-// needs it.
+// Starts the host, unless it runs, as a fork of the program: called at start-up, while the
+// program is small and has one thread. A host that has gone is started again when the next
+// picture needs it, as a fresh start of the program's own file (see serve_if_decode_host), so it
+// never copies what the program holds by then: its memory, its threads' stacks, its files, its
+// mapping of the screen.
 void start_decode_host();
+
+// A process started as a host by start_decode_host serves as one and never returns from here;
+// for any other process (any other arguments) this returns at once.
+void serve_if_decode_host(const std::vector<std::string>& args);
+
+// Leaving the program: the host and its children are ended, and no host starts again.
+void stop_decode_host();
+
+// A mapping no decoding process may hold (the screen): where a host has to be forked from the
+// running program (its file cannot be started again, as under an emulator), the fork lets go of
+// it first.
+void keep_mapping_from_decoders(void* address, std::size_t bytes);
 
 // A decoding child: its process id and the read end of the pipe its answer comes through.
 struct DecodeChild {

@@ -81,13 +81,13 @@ void store_picture(ImageCache& cache, const std::string& path, PictureLoad load)
     cache.decoding.erase(path);
     if (load.image) {
         store_canvas_image(cache, path, std::move(*load.image));
-    } else if (load.failure.kind != PictureFailure::Kind::Stopped) {
+    } else if (is_verdict(load)) {
         forget_image(cache, path);
         cache.outcomes[path] = std::nullopt;
     }
 }
 
-PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown) {
+std::optional<PictureLoad> read_picture_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return failed_picture(PictureFailure::Kind::Unreadable);
     const auto file_size = static_cast<std::uint64_t>(info.st_size);
@@ -95,21 +95,36 @@ PictureLoad load_canvas_image(const std::string& path, int max_width, std::optio
         return rejected("file size " + std::to_string(file_size) + " bytes");
     }
     try {
-        const auto bytes = read_bytes(path, file_size);
-        if (!bytes) return failed_picture(PictureFailure::Kind::Unreadable);
-        const auto format = image_format_of(*bytes);
+        auto read = read_bytes(path, file_size);
+        if (!read) return failed_picture(PictureFailure::Kind::Unreadable);
+        bytes = std::move(*read);
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return rejected(decode_memory_text(decode_memory_bound()));
+    }
+}
+
+PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_width, std::optional<ImageSize> shown) {
+    try {
+        const auto format = image_format_of(bytes);
         if (!format) return rejected("not a PNG, JPEG or WebP picture");
-        const auto size = read_image_size(*format, *bytes);
+        const auto size = read_image_size(*format, bytes);
         if (!size) return failed_picture(PictureFailure::Kind::Unreadable);
         if (size->width < 1 || size->width > IMAGE_MAX_SIDE || size->height < 1 || size->height > IMAGE_MAX_SIDE) {
             return rejected("dimensions " + std::to_string(size->width) + "x" + std::to_string(size->height));
         }
-        if (const auto refusal = decode_refusal(*format, *bytes)) return rejected(*refusal);
-        return decode_and_scale(*bytes, *format, max_width, shown);
+        if (const auto refusal = decode_refusal(*format, bytes)) return rejected(*refusal);
+        return decode_and_scale(bytes, *format, max_width, shown);
     } catch (const std::bad_alloc&) {
         // Only where the memory of a decode is bounded (a decoding child) can this happen.
         return rejected(decode_memory_text(decode_memory_bound()));
     }
+}
+
+PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown) {
+    std::vector<std::uint8_t> bytes;
+    if (auto failed = read_picture_file(path, bytes)) return std::move(*failed);
+    return load_picture_bytes(bytes, max_width, shown);
 }
 
 void log_picture_failure(const std::string& path, const PictureFailure& failure) {
@@ -121,7 +136,8 @@ void log_picture_failure(const std::string& path, const PictureFailure& failure)
             std::fprintf(stderr, "[Canvas] Failed to decode image '%s': %s\n", path.c_str(), failure.reason.c_str());
             break;
         case PictureFailure::Kind::Unreadable:
-        case PictureFailure::Kind::Stopped: break;
+        case PictureFailure::Kind::Stopped:
+        case PictureFailure::Kind::Postponed: break;
     }
 }
 

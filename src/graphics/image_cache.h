@@ -38,6 +38,7 @@ struct PictureFailure {
         Rejected,     // refused before or while decoding: "[Canvas] Image '...' rejected: ..."
         Undecodable,  // the decoder's own failure: "[Canvas] Failed to decode image '...': ..."
         Stopped,      // no one wants it any more: not a fault of the picture, not logged
+        Postponed,    // no decoder could be started now: not a fault of the picture, asked for again
     };
     Kind kind = Kind::Unreadable;
     std::string reason;
@@ -50,6 +51,13 @@ struct PictureLoad {
     PictureFailure failure{};
     bool operator==(const PictureLoad&) const = default;
 };
+
+// Whether a load says what the picture comes to: its pixels, or a failure of its own (work called
+// off, or no decoder to be had now, says nothing of the picture).
+inline bool is_verdict(const PictureLoad& load) {
+    return load.image || (load.failure.kind != PictureFailure::Kind::Stopped &&
+                          load.failure.kind != PictureFailure::Kind::Postponed);
+}
 
 // A load that came to no picture, for `reason`.
 inline PictureLoad failed_picture(PictureFailure::Kind kind, std::string reason = {}) {
@@ -118,7 +126,8 @@ std::vector<WantedPicture> take_wanted_pictures(ImageCache& cache, std::size_t m
 // Keeps a decoded picture under `path` as if it had been loaded from there.
 const CanvasImage* store_canvas_image(ImageCache& cache, const std::string& path, CanvasImage image);
 // Keeps what a decode of `path` came to: its pixels, or that it cannot be shown. Its decode, if
-// one was counted, has ended. A decode that was stopped leaves what the cache knew.
+// one was counted, has ended. A decode that was stopped or could not start leaves what
+// the cache knew.
 void store_picture(ImageCache& cache, const std::string& path, PictureLoad load);
 
 // Whether the picture at `path` was loaded and could not be shown.
@@ -131,6 +140,10 @@ void forget_image(ImageCache& cache, const std::string& path);
 // decode, scale and pack, to `shown` when given, else to fit max_width x 340. Nothing is logged:
 // see log_picture_failure. The program itself loads pictures only through load_picture_isolated.
 PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown = std::nullopt);
+// Its two halves: the file read whole within the size limits into `bytes` (none), or why it
+// cannot be shown; then everything after, which touches no file.
+std::optional<PictureLoad> read_picture_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_width, std::optional<ImageSize> shown);
 
 // Writes the log line of a failure that has one (refused or undecodable).
 void log_picture_failure(const std::string& path, const PictureFailure& failure);

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 
 #include "graphics/decode_child.h"
 #include "graphics/decode_host.h"
+#include "graphics/decode_sandbox.h"
 #include "web_engine/sanitized_build.h"
 #include "web_engine/work_stop.h"
 
@@ -107,7 +110,25 @@ Watched watch_child(const DecodeChild& child, const DecodeRequest& request, std:
 
 PictureLoad refused(std::string reason) { return failed_picture(PictureFailure::Kind::Rejected, std::move(reason)); }
 
-// What a child that was not stopped by the watch came to, by how it ended.
+// No decoder could be had, or its host went with it: the picture is asked for again later.
+PictureLoad postponed(std::string reason) { return failed_picture(PictureFailure::Kind::Postponed, std::move(reason)); }
+
+// Said once per run: the kernel or an emulator would not confine the decoders.
+void note_unconfined(int error) {
+    static std::atomic<bool> said{false};
+    if (error == 0 || said.exchange(true)) return;
+    std::fprintf(stderr, "[Canvas] Pictures are decoded without a sandbox: %s\n", os_error_text(error).c_str());
+}
+
+std::string signal_reason(int signal) {
+    const char* what = signal == SIGKILL                ? "the decoder was killed"
+                       : signal == sandbox_signal() ? "the decoder was stopped by its sandbox"
+                                                        : "the decoder crashed";
+    return std::string(what) + " (signal " + std::to_string(signal) + ")";
+}
+
+// What a child that was not stopped by the watch came to, by how it ended. One whose host went
+// (the status cannot be had) is judged by its answer alone.
 PictureLoad judge_answer(const Watched& watched, std::optional<int> status, const DecodeRequest& request) {
     if (status && WIFSIGNALED(*status)) {
         const int signal = WTERMSIG(*status);
@@ -115,14 +136,18 @@ PictureLoad judge_answer(const Watched& watched, std::optional<int> status, cons
             return refused("decoding takes more than " + std::to_string(request.cpu_seconds) +
                            " s of processor time");
         }
-        return refused(std::string(signal == SIGKILL ? "the decoder was killed" : "the decoder crashed") +
-                       " (signal " + std::to_string(signal) + ")");
+        return refused(signal_reason(signal));
     }
     if (status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) {
         // A sanitizer's report of a fault ends the process this way.
         return refused("the decoder crashed (exit status " + std::to_string(WEXITSTATUS(*status)) + ")");
     }
-    if (auto answer = read_decode_answer(watched.answer, request)) return std::move(*answer);
+    int unconfined = 0;
+    if (auto answer = read_decode_answer(watched.answer, request, unconfined)) {
+        note_unconfined(unconfined);
+        return std::move(*answer);
+    }
+    if (!status) return postponed("the decoders' host ended");
     return refused("the decoder gave no answer");
 }
 
@@ -157,7 +182,7 @@ PictureLoad load_picture_isolated(const std::string& path, int max_width, std::o
     if (!hold.held()) return failed_picture(PictureFailure::Kind::Stopped);
     const DecodeRequest request{path, max_width, shown, limits.memory_bytes, limits.cpu_seconds};
     auto child = fork_decode_child(request);
-    if (!child) return refused("the decoder could not start: " + child.error);
+    if (!child) return postponed("the decoder could not start: " + child.error);
     // The child starts as a copy of the host: what it holds beyond that is the decode's.
     const std::uint64_t start_bytes = process_memory(decode_host_pid()).resident;
     const Watched watched = watch_child(*child, request, start_bytes, limits);

@@ -21,6 +21,7 @@
 #include "main/install/update_install.h"
 #include "main/memory_policy.h"
 #include "main/options.h"
+#include "main/program_end.h"
 #include "main/screenshot.h"
 #include "main/shell/frame_loop.h"
 #include "main/shell/navigation.h"
@@ -29,7 +30,6 @@
 #include "main/shell/worker_channels.h"
 #include "main/startup_actions.h"
 #include "main/workers/headline_worker.h"
-#include "main/workers/running_downloads.h"
 #include "web_engine/fetch_page.h"
 #include "web_engine/sources/headlines.h"
 
@@ -104,7 +104,7 @@ void run_interactive(AppState& app, Canvas& canvas, Keyboard& keyboard, Receiver
     spawn_detached([sender = std::move(channels.headline_sender)]() mutable { headline_worker(std::move(sender)); });
     Shell shell = make_shell(app, canvas, keyboard, buttons, input, channels.loop);
     run_frame_loop(shell);
-    stop_downloads();  // no curl goes on writing a file nobody will finish or remove
+    leave_program();  // no curl goes on writing a file nobody will finish or remove
 
     std::fprintf(stderr, "[Native] Cleaning up framebuffer and exiting.\n");
     { WorkerChannels released = std::move(channels.loop); }
@@ -138,6 +138,8 @@ void run_on_screen(const Options& options, const BuildConfig& config, Framebuffe
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, const BuildConfig& config) {
+    open_standard_streams();
+    serve_if_decode_host(args);  // the decoders' host started again runs this same file
     keep_freed_memory_for_reuse();
     write_banner();
     if (wants_version(args)) {
@@ -146,13 +148,17 @@ int run_program(const std::vector<std::string>& args, const BuildConfig& config)
         std::fflush(stdout);
         return 0;
     }
+    watch_quit_signals();
     // While the program is small and has one thread: every picture decode is forked from it.
     start_decode_host();
     const Options options = parse_options(args);
     // Before anything is drawn: an update cut off by a kill or a power cut is settled first.
     recover_install(APP_DIR);
     Framebuffer fb = set_up_framebuffer(config);
+    if (fb.map != nullptr) keep_mapping_from_decoders(fb.map, fb.map_len);
     run_on_screen(options, config, fb);
+    leave_program();  // done already after the frame loop; a screenshot run ends here
     close_framebuffer(fb);  // already closed by a screenshot run; closing again does nothing
+    if (const int signal = quit_signal()) end_by_signal(signal);
     return 0;
 }

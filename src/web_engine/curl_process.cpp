@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "web_engine/running_children.h"
 #include "web_engine/work_stop.h"
 
 extern char** environ;
@@ -34,13 +34,7 @@ int exit_status(int wstatus) {
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
-int wait_for(pid_t pid) {
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return exit_status(wstatus);
-}
+int wait_for(pid_t pid) { return exit_status(*collect_child(pid, true)); }
 
 // The search-path lookup of execvp, done here so that "cannot start" is reported the same way
 // everywhere (some emulators cannot pass a failed exec back through posix_spawnp).
@@ -72,10 +66,8 @@ Result<pid_t> spawn(const std::vector<std::string>& argv, posix_spawn_file_actio
     auto program = find_program(argv[0]);
     if (!program) return Result<pid_t>::fail(program.error);
     auto args = c_argv(argv);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program->c_str(), actions, nullptr, args.data(), environ);
-    if (rc != 0) return Result<pid_t>::fail(os_error_text(rc));
-    return Result<pid_t>::ok(pid);
+    return start_child(
+        [&](pid_t& pid) { return posix_spawn(&pid, program->c_str(), actions, nullptr, args.data(), environ); });
 }
 
 }  // namespace
@@ -117,10 +109,9 @@ Result<CapturedRun> run_capture(const std::vector<std::string>& argv) {
     }
     // Past the limit, or once no one waits for it, the child's answer is of no use: stop it
     // rather than read on.
-    if (full || stopped) kill(*pid, SIGKILL);
     close(fds[0]);
     run.cut_short = full;
-    run.status = wait_for(*pid);
+    run.status = exit_status(full || stopped ? end_child(*pid) : *collect_child(*pid, true));
     // An answer that came in full just as the work was called off is not read either.
     if (stopped || work_stopped()) return Result<CapturedRun>::fail(STOPPED_TEXT);
     return Result<CapturedRun>::ok(std::move(run));
@@ -140,17 +131,15 @@ Result<ChildProcess> run_spawn(const std::vector<std::string>& argv) {
 
 std::optional<int> poll_child(ChildProcess& child) {
     if (child.pid <= 0) return -1;
-    int wstatus = 0;
-    pid_t r = waitpid(child.pid, &wstatus, WNOHANG);
-    if (r == 0) return std::nullopt;
+    const auto wstatus = collect_child(child.pid, false);
+    if (!wstatus) return std::nullopt;
     child.pid = -1;
-    return r < 0 ? -1 : exit_status(wstatus);
+    return exit_status(*wstatus);
 }
 
 void stop_child(ChildProcess& child) {
     if (child.pid <= 0) return;
-    kill(child.pid, SIGKILL);
-    wait_for(child.pid);
+    end_child(child.pid);
     child.pid = -1;
 }
 

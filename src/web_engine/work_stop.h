@@ -48,5 +48,9 @@ private:
     const std::atomic<bool>* outer_;
 };
 
-// True once the work on this thread has been called off; never outside a StopScope.
+// True once the work on this thread has been called off, or all work has (the program is
+// leaving); otherwise never outside a StopScope.
 bool work_stopped();
+
+// Calls off the work of every thread, for good: the program is leaving.
+void call_off_all_work();

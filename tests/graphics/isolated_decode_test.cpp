@@ -1,22 +1,34 @@
 #include "graphics/isolated_decode.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "graphics/decode_host.h"
+#include "graphics/decode_sandbox.h"
 #include "picture_files.h"
 #include "support/build_kind.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
 #include "support/picture_shapes.h"
+#include "support/private_tmpfs.h"
 #include "web_engine/work_stop.h"
 
 namespace {
@@ -218,6 +230,181 @@ TEST(IsolatedDecode, SurvivesACrashedDecoderAndALostHost) {
     const PictureLoad next = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
     ASSERT_TRUE(next.image) << next.failure.reason;
     EXPECT_NE(decode_host_pid(), host);
+}
+
+// A host that ends while a picture decodes takes the decoder with it: that is no verdict on the
+// picture, which is left to be asked for again, and decodes then.
+TEST(IsolatedDecode, AHostLostMidDecodeIsNoVerdict) {
+    TempDir dir;
+    write_slow_and_small(dir);
+    {
+        Decoding lost(dir.file("dense.jpg"));
+        ASSERT_TRUE(wait_for([] { return decoding_children().size() == 1; }));
+        kill(decode_host_pid(), SIGKILL);
+        lost.thread.join();
+        EXPECT_EQ(lost.load.failure.kind, PictureFailure::Kind::Postponed) << lost.load.failure.reason;
+        EXPECT_FALSE(lost.load.image);
+    }
+    const PictureLoad again = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
+    ASSERT_TRUE(again.image) << again.failure.reason;
+}
+
+// The fields of /proc/PID/status named in `names`, as they read while the process runs.
+std::map<std::string, std::string> status_fields(pid_t pid, const std::vector<std::string>& names) {
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string name = line.substr(0, colon);
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        const std::size_t value = line.find_first_not_of(" \t", colon + 1);
+        fields[name] = value == std::string::npos ? "" : line.substr(value);
+    }
+    return fields;
+}
+
+// Where the memory of a process cannot be read (no /proc), a decoding child is still bounded: the
+// WebP that names 65,536 coding groups is refused as it is with /proc, and an ordinary picture
+// still decodes.
+TEST(IsolatedDecode, BoundedWithoutProc) {
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "the address-space bound is the plain build's";
+    TempDir dir;
+    dir.write("groups.webp", webp_with_coding_groups(256));
+    dir.write("small.png", padded_to(solid_png(40, 30, 0xFF336699), 200));
+    const auto report = in_private_tmpfs("/proc", "size=64k", [&dir] {
+        if (std::filesystem::exists("/proc/self/statm")) return std::string("/proc can still be read");
+        start_decode_host();
+        const PictureLoad bomb = load_picture_isolated(dir.file("groups.webp"), 1172, std::nullopt);
+        const PictureLoad small = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
+        if (bomb.failure != rejected(decode_memory_text(DECODE_CHILD_MEMORY))) {
+            return "the WebP came to: " + (bomb.image ? std::string("a picture") : bomb.failure.reason);
+        }
+        if (!small.image) return "the small picture came to: " + small.failure.reason;
+        return std::string();
+    });
+    if (!report) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*report, "");
+}
+
+// A decoding child runs confined: no new privileges and a system-call filter; where the filter
+// cannot be had (an emulator), the picture decodes all the same and the program says so once.
+TEST(IsolatedDecode, DecodesInASandbox) {
+    TempDir dir;
+    write_slow_and_small(dir);
+    testing::internal::CaptureStderr();
+    std::map<std::string, std::string> seen;
+    {
+        Decoding slow(dir.file("dense.jpg"));
+        ASSERT_TRUE(wait_for([] { return decoding_children().size() == 1; }));
+        const pid_t child = decoding_children().front();
+        // The file is read first; the filter comes before the decode.
+        wait_for([&] {
+            seen = status_fields(child, {"Seccomp", "NoNewPrivs"});
+            return seen["Seccomp"] == "2" || process_ended(child);
+        });
+        *slow.stop = true;
+    }
+    const PictureLoad small = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(small.image) << small.failure.reason;
+    if (under_emulator()) {
+        const std::string said = "[Canvas] Pictures are decoded without a sandbox: ";
+        EXPECT_EQ(log.find(said), log.rfind(said)) << log;  // once at most
+        return;
+    }
+    EXPECT_EQ(seen["Seccomp"], "2");
+    EXPECT_EQ(seen["NoNewPrivs"], "1");
+    EXPECT_EQ(log, "");
+}
+
+// What the filter lets a confined process do, and what ends it, tried in a fresh process each.
+TEST(IsolatedDecode, SandboxAllowsDecodingAndEndsAnythingElse) {
+    if (under_emulator()) GTEST_SKIP() << "the emulator keeps system-call filters for itself";
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        bool allowed;
+    } cases[] = {
+        {"memory, the clock and the answer",
+         [] {
+             void* memory = mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             if (memory == MAP_FAILED) _exit(3);
+             std::memset(memory, 1, 1 << 20);
+             munmap(memory, 1 << 20);
+             std::vector<char> heap(8 << 20, 'x');
+             timespec now{};
+             clock_gettime(CLOCK_MONOTONIC, &now);
+             if (write(STDOUT_FILENO, heap.data(), 0) != 0) _exit(4);
+         },
+         true},
+        {"executable memory",
+         [] { mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, false},
+        {"a socket", [] { socket(AF_INET, SOCK_STREAM, 0); }, false},
+        {"the parent's id", [] { syscall(SYS_getppid); }, false},
+        {"a new process", [] { syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0); }, false},
+        {"a file", [] { syscall(SYS_unlinkat, AT_FDCWD, "/nonexistent/x", 0); }, false},
+        {"a signal to another", [] { kill(getppid(), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (enter_decode_sandbox() != 0) _exit(2);
+            c.call();
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (c.allowed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
+        }
+    }
+}
+
+// A host started again is the test program's file started afresh as a host: small, holding none
+// of this process's files or mappings.
+TEST(IsolatedDecode, AHostStartedAgainIsSmallAndBare) {
+    if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "sizes are measured on the plain host build";
+    TempDir dir;
+    write_slow_and_small(dir);
+    dir.write("screen", std::string(1 << 20, '\0'));
+    const int screen = open(dir.file("screen").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(screen, 0);
+    void* mapped = mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_SHARED, screen, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const std::string ballast(64 << 20, 'b');  // what the program holds by then
+    const pid_t old_host = decode_host_pid();
+    kill(old_host, SIGKILL);
+    ASSERT_TRUE(wait_for([old_host] { return process_ended(old_host); }));
+    Decoding slow(dir.file("dense.jpg"));
+    ASSERT_TRUE(wait_for([] { return decoding_children().size() == 1; }));
+    const pid_t host = decode_host_pid();
+    const pid_t child = decoding_children().front();
+    const auto fields = status_fields(host, {"VmRSS", "VmSize"});
+    const std::string host_maps = read_file("/proc/" + std::to_string(host) + "/maps");
+    const std::string child_maps = read_file("/proc/" + std::to_string(child) + "/maps");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(host) + "/fd")) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    *slow.stop = true;
+    slow.thread.join();
+    munmap(mapped, 1 << 20);
+    close(screen);
+    EXPECT_NE(host, old_host);
+    EXPECT_EQ(host_maps.find(dir.file("screen")), std::string::npos);
+    EXPECT_EQ(child_maps.find(dir.file("screen")), std::string::npos);
+    EXPECT_EQ(files, (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_LT(std::stol(fields.at("VmRSS")), 16 * 1024) << fields.at("VmRSS");
+    EXPECT_LT(std::stol(fields.at("VmSize")), 64 * 1024) << fields.at("VmSize");
+    EXPECT_GT(ballast.size(), 0u);
+    std::printf("host started again: %s resident, %s of address space\n", fields.at("VmRSS").c_str(),
+                fields.at("VmSize").c_str());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "graphics/canvas.h"
 #include "keyboard/keyboard.h"
+#include "main/program_end.h"
 #include "main/shell/buttons.h"
 #include "main/shell/held_directions.h"
 #include "main/shell/picture_work.h"
@@ -64,6 +66,11 @@ void draw_frame(Shell& shell) {
 }  // namespace
 
 bool frame_pass(Shell& shell) {
+    if (const int signal = quit_signal(); signal != 0 && shell.running) {
+        std::fprintf(stderr, "[Native] Signal %d received. Exiting cleanly.\n", signal);
+        shell.running = false;
+        return false;
+    }
     if (!shell.first_pass) {
         shell.dirty = false;
         if (!shell.running) return false;

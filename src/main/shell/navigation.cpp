@@ -11,16 +11,6 @@
 
 namespace {
 
-// The cached copy of a page being left. Pictures still being fetched for it will not reach the
-// copy (results go to the shown page only), so it forgets those requests: restored later, the
-// placeholders can be asked for again instead of showing "loading" for ever.
-void forget_picture_requests(Page& copy) {
-    for (Block& block : copy.blocks) {
-        if (!block.image_loaded) block.image_requested = false;
-    }
-    for (DisplayLine& line : copy.lines) line.image_loading = false;
-}
-
 // A page shown without a request key (none so far) falls back to its own address.
 const std::string& page_cache_key(const AppState& app) { return app.page_key.empty() ? app.page->url : app.page_key; }
 
@@ -70,10 +60,9 @@ void navigate_to(std::string_view requested, AppState& app, std::optional<Pendin
     // Repeated presses on the address being loaded (auto-repeat, a second tap) add nothing.
     if (pending && pending->url == address) return;
     // Kept under the address it was asked for, which Back and the history use: a search page's
-    // own url field is not that address.
-    if (!reload && app.page) {
-        if (Page* kept = app.page_cache.insert_or_assign(page_cache_key(app), *app.page)) forget_picture_requests(*kept);
-    }
+    // own url field is not that address. Pictures still being fetched for it are called off; the
+    // copy keeps them as asked for, and shown again it fetches them anew.
+    if (!reload && app.page) app.page_cache.insert_or_assign(page_cache_key(app), *app.page);
     if (app.history.empty() || app.history.back() != address) app.history.emplace_back(address);
 
     if (const Page* cached = app.page_cache.find(std::string(address))) {

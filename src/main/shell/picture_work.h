@@ -1,33 +1,46 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <string>
 
 #include "web_engine/work_stop.h"
 
 struct Shell;
 
-// Pictures being fetched or decoded for the page shown. Work for a page no longer shown is
-// called off: its curl or its decoding child ends at once, and its turn goes to the pictures of
-// the page now shown.
+// Pictures being fetched or decoded for the page shown. Work for a page no longer shown (another
+// page, or another screen in its place) is called off: its curl or its decoding child ends at
+// once, its result is dropped, and its turn goes to the pictures of the page now shown. Shown
+// again, the page asks for what it still lacks.
 struct PictureWork {
     std::uint64_t job = 0;
     std::string page_key;      // the page it is for
     bool decode_only = false;  // a picture fetched before, decoded again
+    std::size_t block_index = 0;  // a fetch: the block it is for
+    std::string path;             // a decode: the file decoded
     StopOnDrop stop;
 };
 
 // Pictures decoded again at once, at most: a screen shows two or three.
 inline constexpr std::size_t MAX_PICTURE_REDECODES = 3;
 
+// The pause before decodes start again after one could not be started.
+inline constexpr auto DECODE_RETRY_PAUSE = std::chrono::milliseconds(500);
+
 // Counts new work for the page shown; its thread watches the flag returned.
 struct NewPictureWork {
     std::uint64_t job = 0;
     StopFlag stop;
 };
-NewPictureWork begin_picture_work(Shell& shell, bool decode_only);
-// The work that sent a result has ended.
-void end_picture_work(Shell& shell, std::uint64_t job);
-// Calls off the work for pages other than the one shown.
+NewPictureWork begin_picture_fetch(Shell& shell, std::size_t block_index);
+// The work that sent a result has ended; false when it had been called off (its result is not
+// for the page shown).
+bool end_picture_work(Shell& shell, std::uint64_t job);
+// The page whose pictures may be fetched and decoded now: the shown page's key, or "" on a
+// screen that does not show it.
+std::string page_showing_pictures(const Shell& shell);
+// Calls off the work for pages other than the one shown, and asks again for the pictures a page
+// shown anew was fetching when it was left.
 void call_off_other_pictures(Shell& shell);
 // Starts decoding the pictures that drawing or layout asked for, a few at a time.
 void start_wanted_decodes(Shell& shell);

@@ -35,10 +35,14 @@ struct Shell {
     // When the toast in the last drawn frame expires; that pass draws again to take it away.
     std::optional<MonotonicClock::time_point> toast_drawn_until{};
     std::uint64_t frames_drawn = 0;
-    // Pictures being fetched or decoded, and the page they are for.
+    // Pictures being fetched or decoded, and the page they are for ("" while no page is shown).
     std::vector<PictureWork> picture_work{};
     std::uint64_t next_picture_job = 1;
     std::string pictures_for{};
+    // Blocks of the page shown whose fetches were called off when it was left, to start again.
+    std::vector<std::size_t> fetches_to_resume{};
+    // No decode starts before then: the last one could not be started.
+    MonotonicClock::time_point decodes_paused_until{};
 };
 
 // A shell over a screen: layout width and height come from the canvas's framebuffer.

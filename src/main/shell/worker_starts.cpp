@@ -81,15 +81,15 @@ bool shown_or_showable(const Shell& shell, const Block& block) {
     return block.image_loaded && !(block.local_path && image_failed(shell.canvas.image_cache, *block.local_path));
 }
 
-void start_image_fetch(Shell& shell, std::size_t index) {
-    const Block* found = image_block(shell.app, index);
-    if (!found || found->image_requested || shown_or_showable(shell, *found) || !claim_image(*found->image_url)) return;
+namespace {
+
+// Fetches the picture of block `index`, whose address has been claimed, on a thread of its own.
+void launch_image_fetch(Shell& shell, std::size_t index, bool reuse) {
     Block& block = shell.app.page->blocks[index];
-    const bool again = block.image_loaded;
     block.image_loaded = false;
     block.image_requested = true;
-    const NewPictureWork work = begin_picture_work(shell, false);
-    ImageFetch fetch{*block.image_url, index, shell.app.page_key, picture_fit_width(shell.layout_width), !again,
+    const NewPictureWork work = begin_picture_fetch(shell, index);
+    ImageFetch fetch{*block.image_url, index, shell.app.page_key, picture_fit_width(shell.layout_width), reuse,
                      work.job};
     spawn_detached([fetch = std::move(fetch), sender = shell.channels.image_sender, stop = work.stop]() mutable {
         const std::string claimed = fetch.url;
@@ -99,7 +99,23 @@ void start_image_fetch(Shell& shell, std::size_t index) {
         }
         release_image(claimed);
     });
+}
+
+}  // namespace
+
+void start_image_fetch(Shell& shell, std::size_t index) {
+    const Block* found = image_block(shell.app, index);
+    if (!found || found->image_requested || shown_or_showable(shell, *found) || !claim_image(*found->image_url)) return;
+    launch_image_fetch(shell, index, !found->image_loaded);
     relayout_page(shell);
+}
+
+bool resume_image_fetch(Shell& shell, std::size_t index) {
+    const Block* found = image_block(shell.app, index);
+    if (!found || !found->image_requested || found->image_loaded) return true;
+    if (!claim_image(*found->image_url)) return false;
+    launch_image_fetch(shell, index, true);
+    return true;
 }
 
 bool save_image(Shell& shell, std::size_t index) {

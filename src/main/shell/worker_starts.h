@@ -15,6 +15,9 @@ inline constexpr std::size_t MAX_IMAGE_FETCHES = 4;
 // fetched before that could not be shown is fetched again. With all fetch threads busy the press
 // does nothing and the placeholder can be pressed again later.
 void start_image_fetch(Shell& shell, std::size_t index);
+// Fetches again the picture of block `index` of the shown page, whose fetch was called off when
+// the page was left; true once started or no longer wanted, false when it cannot start yet.
+bool resume_image_fetch(Shell& shell, std::size_t index);
 // Opens the download dialog for the picture of block `index`; false when there is none to save.
 bool save_image(Shell& shell, std::size_t index);
 // Picture fetch threads running now.

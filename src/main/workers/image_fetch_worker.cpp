@@ -10,6 +10,7 @@
 
 #include "graphics/isolated_decode.h"
 #include "main/workers/siphash.h"
+#include "main/workers/unfinished_files.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/text/text_case.h"
 #include "web_engine/work_stop.h"
@@ -42,16 +43,6 @@ long long file_size(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// A fresh, unique file beside the cache file: the body is written there and only a complete
-// picture is renamed into place, so a cut transfer is never taken for the picture later.
-std::optional<std::string> make_temporary(const std::string& path) {
-    std::string name = path + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return std::nullopt;
-    close(fd);
-    return name;
-}
-
 // "--fail": an HTTP error answer is a failed fetch, never a body to keep as the picture.
 // "--max-filesize" refuses an answer that declares a larger length; one that does not declare
 // its length is watched as curl writes it and stopped once it passes the limit. True when curl
@@ -74,15 +65,17 @@ bool run_curl(const std::string& url_argument, const std::string& output) {
 std::optional<std::string> download(std::string_view url, const std::string& path) {
     const auto url_argument = curl_url_argument(url);
     if (!url_argument) return std::nullopt;
-    const auto temporary = make_temporary(path);
+    // The body is written to a fresh file beside the cache file, and only a complete picture takes
+    // the cache file's name: a cut transfer is never taken for the picture later.
+    const auto temporary = make_unfinished_file(path);
     if (!temporary) return std::nullopt;
     std::fprintf(stderr, "[WebEngine] Downloading image: %.*s -> %s\n", static_cast<int>(url.size()), url.data(),
                  path.c_str());
     if (run_curl(*url_argument, *temporary) && file_size(*temporary) >= MIN_IMAGE_BYTES &&
-        std::rename(temporary->c_str(), path.c_str()) == 0) {
+        finish_file(*temporary, path)) {
         return path;
     }
-    std::remove(temporary->c_str());
+    drop_unfinished_file(*temporary);
     return std::nullopt;
 }
 

@@ -716,7 +716,7 @@ TEST(Buttons, PictureBeingFetchedIsNotFetchedTwice) {
     go_back(rig.app, rig.shell.pending);
     ASSERT_EQ(rig.app.page_key, "a");
     press_image(first);
-    EXPECT_FALSE(rig.app.page->blocks[first].image_requested);  // forgotten by the copy, still running
+    EXPECT_TRUE(rig.app.page->blocks[first].image_requested);  // kept by the copy, still being fetched
     for (std::size_t index : others) press_image(index);
     EXPECT_EQ(image_fetches_running(), MAX_IMAGE_FETCHES);
     EXPECT_FALSE(rig.app.page->blocks[others.back()].image_requested);  // all fetch threads busy

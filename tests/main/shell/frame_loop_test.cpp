@@ -196,6 +196,7 @@ TEST(FrameLoop, LoadWhoseWorkerVanishesEndsWithoutAPage) {
     EXPECT_TRUE(rig.app.page_cache.empty());
 }
 
+// A page whose picture is being fetched; results are sent as its fetch work would send them.
 struct ImageRig : ShellRig {
     std::size_t image = 0;
     ImageRig() {
@@ -208,8 +209,11 @@ struct ImageRig : ShellRig {
         app.screen = Screen::Page;
         pass();
     }
+    // The result of a fetch of the picture of block `index` started now.
     void result(std::size_t index, std::optional<std::string> path, std::string page_url = "a.example") {
-        channels.loop.image_sender.send(ImageResult{index, std::move(path), std::move(page_url)});
+        ImageResult answer{index, std::move(path), std::move(page_url)};
+        answer.job = begin_picture_fetch(shell, index).job;
+        channels.loop.image_sender.send(std::move(answer));
     }
 };
 
@@ -265,6 +269,7 @@ TEST(FrameLoop, AFetchedPictureReplacesWhatWasKnownUnderItsName) {
     store_picture(rig.screen.canvas.image_cache, path,
                   failed_picture(PictureFailure::Kind::Rejected, "not a picture"));
     ImageResult result{rig.image, path, "a.example"};
+    result.job = begin_picture_fetch(rig.shell, rig.image).job;
     result.picture = PictureLoad{flat_picture({30, 20}, 0xFF123456), {}};
     rig.channels.loop.image_sender.send(std::move(result));
     rig.pass();

@@ -179,28 +179,49 @@ TEST(Navigation, CompletedAddressIsCachedUnderTheRequestedOne) {
     EXPECT_FALSE(rig.shell.pending);
 }
 
-// A page left while one of its pictures was being fetched is cached without the request, so
-// coming back offers the picture again instead of a placeholder loading for ever.
-TEST(Navigation, PageLeftWhileAPictureLoadsForgetsTheRequest) {
+// A page left while one of its pictures was being fetched keeps the request in its cached copy:
+// the fetch is called off and its late result dropped, and shown again the page fetches the
+// picture anew, showing it as loading meanwhile.
+TEST(Navigation, PageLeftWhileAPictureLoadsFetchesItAgainWhenShownAgain) {
+    FakeCurl curl;
+    curl.respond("https://img.example/a.jpg", "", 22);  // no file left in /tmp
     ShellRig rig;
     Page page = test_page("https://a.example/", 3);
     const std::size_t image = add_image(page, "https://img.example/a.jpg");
     page.blocks[image].image_requested = true;
     show(rig, std::move(page), "https://a.example/");
-    ASSERT_TRUE(std::any_of(rig.app.page->lines.begin(), rig.app.page->lines.end(),
-                            [](const DisplayLine& l) { return l.image_loading; }));
+    const std::uint64_t fetch = begin_picture_fetch(rig.shell, image).job;  // under way
+    rig.pass();
+    auto loading = [&rig] {
+        return std::any_of(rig.app.page->lines.begin(), rig.app.page->lines.end(),
+                           [](const DisplayLine& l) { return l.image_loading; });
+    };
+    ASSERT_TRUE(loading());
     rig.app.history = {"https://a.example/"};
     rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
-    rig.channels.loop.image_sender.send(ImageResult{image, "/tmp/late.jpg", "https://a.example/"});
+    rig.pass();
+    EXPECT_TRUE(rig.shell.picture_work.empty());
+    ImageResult late{image, "/tmp/late.jpg", "https://a.example/"};
+    late.job = fetch;
+    rig.channels.loop.image_sender.send(std::move(late));
     rig.pass();
     EXPECT_EQ(rig.app.page_key, "https://b.example/");
     EXPECT_EQ(rig.app.page->blocks.size(), 41u);  // b's blocks were not touched
+
     go_back(rig.app, rig.shell.pending);
-    const Page& back = *rig.app.page;
-    EXPECT_FALSE(back.blocks[image].image_requested);
-    EXPECT_FALSE(back.blocks[image].image_loaded);
-    EXPECT_TRUE(std::none_of(back.lines.begin(), back.lines.end(), [](const DisplayLine& l) { return l.image_loading; }));
+    EXPECT_TRUE(rig.app.page->blocks[image].image_requested);
+    EXPECT_FALSE(rig.app.page->blocks[image].image_loaded);
+    EXPECT_TRUE(loading());
+    EXPECT_TRUE(curl.calls().empty());
+    rig.pass();
+    ASSERT_EQ(rig.shell.picture_work.size(), 1u);
+    EXPECT_EQ(rig.shell.picture_work[0].block_index, image);
+    ASSERT_TRUE(rig.settle([&rig, image] { return !rig.app.page->blocks[image].image_requested; }));
+    EXPECT_EQ(rig.app.page->blocks[image].text, "Picture (Không thể tải ảnh)");  // the fetch ran, and failed
+    EXPECT_FALSE(rig.app.page->blocks[image].local_path);
+    ASSERT_EQ(curl.calls().size(), 1u);
+    EXPECT_EQ(curl.calls()[0].back(), "https://img.example/a.jpg");
 }
 
 // Addresses that look like curl options never reach curl as one.
