@@ -148,6 +148,35 @@ constexpr int SANITIZER_CALLS[] = {
 #ifdef __NR_getrandom
     __NR_getrandom,
 #endif
+#ifdef __NR_pipe
+    __NR_pipe,
+#endif
+#ifdef __NR_pipe2
+    __NR_pipe2,
+#endif
+};
+
+// A sanitizer's runtime would start a helper to name the places in its report: it is refused, and
+// the report goes out without the names.
+constexpr int REFUSED_SANITIZER_CALLS[] = {
+#ifdef __NR_clone
+    __NR_clone,
+#endif
+#ifdef __NR_clone3
+    __NR_clone3,
+#endif
+#ifdef __NR_fork
+    __NR_fork,
+#endif
+#ifdef __NR_vfork
+    __NR_vfork,
+#endif
+#ifdef __NR_execve
+    __NR_execve,
+#endif
+#ifdef __NR_execveat
+    __NR_execveat,
+#endif
 };
 
 void add(std::vector<sock_filter>& code, sock_filter step) { code.push_back(step); }
@@ -156,10 +185,12 @@ void load_word(std::vector<sock_filter>& code, std::size_t offset) {
     add(code, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offset)));
 }
 
-void allow_if_call(std::vector<sock_filter>& code, int call) {
+void answer_if_call(std::vector<sock_filter>& code, int call, std::uint32_t answer) {
     add(code, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
-    add(code, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    add(code, BPF_STMT(BPF_RET | BPF_K, answer));
 }
+
+void allow_if_call(std::vector<sock_filter>& code, int call) { answer_if_call(code, call, SECCOMP_RET_ALLOW); }
 
 // The call is allowed when its protection (third argument; the low word on these little-endian
 // processors) does not ask for execution.
@@ -185,6 +216,7 @@ std::vector<sock_filter> decode_filter() {
     for (const int call : DECODING_CALLS) allow_if_call(code, call);
     if (SANITIZED_BUILD) {
         for (const int call : SANITIZER_CALLS) allow_if_call(code, call);
+        for (const int call : REFUSED_SANITIZER_CALLS) answer_if_call(code, call, SECCOMP_RET_ERRNO | EPERM);
     }
     for (const int call : PROTECTION_CALLS) {
         allow_if_not_executable(code, call);

@@ -318,13 +318,16 @@ TEST(IsolatedDecode, DecodesInASandbox) {
     EXPECT_EQ(log, "");
 }
 
-// What the filter lets a confined process do, and what ends it, tried in a fresh process each.
+// What the filter lets a confined process do, and what ends it, tried in a fresh process each. A
+// sanitizer build refuses a new process with an error instead, so its runtime can still report.
 TEST(IsolatedDecode, SandboxAllowsDecodingAndEndsAnythingElse) {
     if (under_emulator()) GTEST_SKIP() << "the emulator keeps system-call filters for itself";
+    enum class Outcome { Allowed, Ended, Refused };
+    constexpr int REFUSED = 5;
     const struct {
         const char* name;
         std::function<void()> call;
-        bool allowed;
+        Outcome outcome;
     } cases[] = {
         {"memory, the clock and the answer",
          [] {
@@ -337,14 +340,19 @@ TEST(IsolatedDecode, SandboxAllowsDecodingAndEndsAnythingElse) {
              clock_gettime(CLOCK_MONOTONIC, &now);
              if (write(STDOUT_FILENO, heap.data(), 0) != 0) _exit(4);
          },
-         true},
+         Outcome::Allowed},
         {"executable memory",
-         [] { mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, false},
-        {"a socket", [] { socket(AF_INET, SOCK_STREAM, 0); }, false},
-        {"the parent's id", [] { syscall(SYS_getppid); }, false},
-        {"a new process", [] { syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0); }, false},
-        {"a file", [] { syscall(SYS_unlinkat, AT_FDCWD, "/nonexistent/x", 0); }, false},
-        {"a signal to another", [] { kill(getppid(), 0); }, false},
+         [] { mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, Outcome::Ended},
+        {"a socket", [] { socket(AF_INET, SOCK_STREAM, 0); }, Outcome::Ended},
+        {"the parent's id", [] { syscall(SYS_getppid); }, Outcome::Ended},
+        {"a file", [] { syscall(SYS_unlinkat, AT_FDCWD, "/nonexistent/x", 0); }, Outcome::Ended},
+        {"a signal to another", [] { kill(getppid(), 0); }, Outcome::Ended},
+        {"a new process",
+         [] {
+             if (syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0) == 0) _exit(0);
+             _exit(errno == EPERM ? REFUSED : 6);
+         },
+         SANITIZED_BUILD ? Outcome::Refused : Outcome::Ended},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,10 +365,10 @@ TEST(IsolatedDecode, SandboxAllowsDecodingAndEndsAnythingElse) {
         ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        if (c.allowed) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
+        switch (c.outcome) {
+            case Outcome::Allowed: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status; break;
+            case Outcome::Ended: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status; break;
+            case Outcome::Refused: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == REFUSED) << status; break;
         }
     }
 }

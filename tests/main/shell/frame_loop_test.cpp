@@ -1,11 +1,13 @@
 // The frame loop driven pass by pass over a RAM screen, with the worker channels fed by the test.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "graphics/layout.h"
@@ -512,6 +514,108 @@ TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
     EXPECT_LT(seconds, 0.5);
     EXPECT_EQ(picture_info(cache, path).status, PictureStatus::Unknown);  // neither shown nor failed
     EXPECT_EQ(rig.app.page_key, "https://b.example/");
+}
+
+// Whether the rig's own picture work runs a decoding child.
+bool decoding_for(const ShellRig& rig) {
+    return !rig.shell.picture_work.empty() && decode_host_pid() > 0 &&
+           !running_children_of(decode_host_pid()).empty();
+}
+
+// Waits up to `seconds` for the decoding children to end; how long that took, or -1.
+double seconds_until_no_decoder(double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto took = [&start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    while (took() < seconds) {
+        if (decode_host_pid() <= 0 || running_children_of(decode_host_pid()).empty()) return took();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -1;
+}
+
+// Another screen in place of the page calls its pictures off as leaving it does: the decoding
+// child ends at once and nothing more starts while the page is not shown; shown again, the page
+// asks for its picture again.
+TEST(FrameLoop, PicturesStopWhileTheirPageIsNotShown) {
+    const auto press = [](Button button) { return [button](ShellRig& rig) { rig.press({button}); }; };
+    const struct {
+        const char* name;
+        std::function<void(ShellRig&)> leave;
+        std::function<void(ShellRig&)> come_back;
+    } ways[] = {
+        {"Home, and the page opened again",
+         [](ShellRig& rig) {
+             rig.app.history = {"https://a.example/"};
+             rig.press({Button::B});
+         },
+         [](ShellRig& rig) {
+             navigate_to("https://a.example/", rig.app, rig.shell.pending);
+             rig.press({Button::Up});  // any button draws the frame
+         }},
+        {"the keyboard, and back", press(Button::X), press(Button::X)},
+        {"the downloads list, and back",
+         [](ShellRig& rig) {
+             rig.app.screen = Screen::Downloads;
+             rig.pass();
+         },
+         press(Button::B)},
+    };
+    const double at_once = SANITIZED_BUILD || under_emulator() ? 2.0 : 0.5;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ShellRig rig;
+        rig.app.cursor_mode = false;
+        TempDir dir;
+        Page page = page_with_slow_picture(dir);
+        layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+        show_page(rig.app, std::move(page), "https://a.example/");
+        ASSERT_TRUE(rig.settle([&rig] { return decoding_for(rig); }));
+
+        way.leave(rig);
+        EXPECT_NE(rig.app.screen, Screen::Page);
+        EXPECT_TRUE(rig.shell.picture_work.empty());
+        const double ended = seconds_until_no_decoder(10);
+        EXPECT_GE(ended, 0);
+        EXPECT_LT(ended, at_once);
+        for (int i = 0; i < 30; ++i) {
+            rig.pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(rig.shell.picture_work.empty());
+        EXPECT_GE(seconds_until_no_decoder(0.01), 0);
+
+        way.come_back(rig);
+        EXPECT_EQ(rig.app.screen, Screen::Page);
+        EXPECT_TRUE(rig.settle([&rig] { return decoding_for(rig); }));
+        EXPECT_FALSE(image_failed(rig.screen.canvas.image_cache, dir.file("slow.jpg")));
+        // Ends clean: its decode called off, and no child left for the next.
+        rig.app.screen = Screen::Home;
+        rig.pass();
+        EXPECT_GE(seconds_until_no_decoder(10), 0);
+    }
+}
+
+// A decoder that could not be had (its host ended under it) is no verdict: the picture keeps its
+// loading row, is asked for again after a pause, and is shown.
+TEST(FrameLoop, APictureWhoseDecoderWasLostIsAskedForAgain) {
+    ShellRig rig;
+    TempDir dir;
+    Page page = page_with_slow_picture(dir);
+    const std::string path = dir.file("slow.jpg");
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    show_page(rig.app, std::move(page), "https://a.example/");
+    ASSERT_TRUE(rig.settle([&rig] { return decoding_for(rig); }));
+    kill(decode_host_pid(), SIGKILL);
+    ASSERT_TRUE(rig.settle([&rig] { return rig.shell.picture_work.empty(); }));
+    const auto lost = std::chrono::steady_clock::now();
+    ImageCache& cache = rig.screen.canvas.image_cache;
+    EXPECT_EQ(picture_info(cache, path).status, PictureStatus::Unknown);
+    ASSERT_TRUE(rig.settle([&rig] { return !rig.shell.picture_work.empty(); }));
+    const auto asked_again = std::chrono::steady_clock::now();
+    EXPECT_GE(asked_again - lost, DECODE_RETRY_PAUSE - std::chrono::milliseconds(20));
+    EXPECT_TRUE(rig.settle([&] { return cache.entries.count(path) == 1; }));
+    EXPECT_EQ(picture_info(cache, path).status, PictureStatus::Sized);
+    EXPECT_TRUE(rig.settle([&rig] { return rig.shell.picture_work.empty(); }));
 }
 
 TEST(FrameLoop, DownloadEvents) {

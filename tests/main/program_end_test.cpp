@@ -1,0 +1,107 @@
+// How the built program ends, whatever started it or stops it: nothing it started is left
+// running, and it ends with the status its way out gives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/build_kind.h"
+#include "support/fake_curl.h"
+#include "support/marked_processes.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first built program that can take a screenshot without a device.
+std::string screenshot_program() {
+    const std::string programs = NIMBRA_PROGRAMS;
+    return programs.substr(0, programs.find(','));
+}
+
+// Starts the built `program` with `args` and `env` added to this environment, the standard
+// streams in `closed` closed and the others on /dev/null.
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env, const std::vector<int>& closed) {
+    std::vector<std::string> argv;
+    if (const std::string emulator = NIMBRA_EMULATOR; !emulator.empty()) argv.push_back(emulator);
+    argv.push_back(std::string(NIMBRA_BINARY_DIR) + "/" + program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envs(env);
+    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (std::find(closed.begin(), closed.end(), fd) != closed.end()) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        }
+    }
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : envs) e.push_back(s.data());
+    e.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status as a shell gives it (128 + the signal for a killed program); -1 when it had
+// to be killed after `seconds`.
+int wait_for_end(pid_t pid, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether every process of the marked run has ended within `seconds`.
+bool all_ended(const std::string& marker, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!processes_marked(marker).empty()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Started with standard error (or all three streams) closed, the screenshot run writes its
+// frame, ends normally, and leaves no process behind: none of its own files takes the numbers
+// of the standard streams.
+TEST(ProgramEnd, ClosedStandardStreamsLeaveNothingRunning) {
+    const std::vector<std::vector<int>> closings = {{2}, {0, 1, 2}};
+    for (const auto& closed : closings) {
+        SCOPED_TRACE("closed: " + std::to_string(closed.size()));
+        TempDir dir;
+        const std::string marker = new_run_marker();
+        const pid_t pid = start_program(screenshot_program(), {"--screenshot", dir.file("shot.png")},
+                                        {marker, "TRIMUI_SIMULATOR=1"}, closed);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_for_end(pid, under_emulator() || SANITIZED_BUILD ? 60 : 20), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("shot.png")));
+        EXPECT_TRUE(all_ended(marker, 1.0)) << processes_marked(marker).size() << " left running";
+        for (const pid_t left : processes_marked(marker)) kill(left, SIGKILL);
+    }
+}
+
+}  // namespace
