@@ -86,10 +86,12 @@ bool all_ended(const std::string& marker, double seconds) {
 }
 
 // Started with standard error (or all three streams) closed, the screenshot run writes its
-// frame, ends normally, and leaves no process behind: none of its own files takes the numbers
-// of the standard streams.
+// frame, ends normally, and leaves no process behind; and a run killed outright leaves none
+// either: none of the program's own files takes the number of a standard stream, so its
+// decoders' host sees it go.
 TEST(ProgramEnd, ClosedStandardStreamsLeaveNothingRunning) {
     const std::vector<std::vector<int>> closings = {{2}, {0, 1, 2}};
+    const double start_up = under_emulator() || SANITIZED_BUILD ? 3.0 : 0.5;
     for (const auto& closed : closings) {
         SCOPED_TRACE("closed: " + std::to_string(closed.size()));
         TempDir dir;
@@ -97,10 +99,24 @@ TEST(ProgramEnd, ClosedStandardStreamsLeaveNothingRunning) {
         const pid_t pid = start_program(screenshot_program(), {"--screenshot", dir.file("shot.png")},
                                         {marker, "TRIMUI_SIMULATOR=1"}, closed);
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(wait_for_end(pid, under_emulator() || SANITIZED_BUILD ? 60 : 20), 0);
+        EXPECT_EQ(wait_for_end(pid, 60), 0);
         EXPECT_TRUE(std::filesystem::exists(dir.file("shot.png")));
         EXPECT_TRUE(all_ended(marker, 1.0)) << processes_marked(marker).size() << " left running";
-        for (const pid_t left : processes_marked(marker)) kill(left, SIGKILL);
+
+        const std::string killed_marker = new_run_marker();
+        const pid_t killed = start_program(screenshot_program(), {}, {killed_marker, "TRIMUI_SIMULATOR=1"}, closed);
+        ASSERT_GT(killed, 0);
+        std::this_thread::sleep_for(std::chrono::duration<double>(start_up));
+        for (const int fd : closed) {
+            const std::string path = "/proc/" + std::to_string(killed) + "/fd/" + std::to_string(fd);
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(path, error).string(), "/dev/null") << fd;
+        }
+        EXPECT_EQ(wait_for_end(killed, 0), -1);  // still running: killed
+        EXPECT_TRUE(all_ended(killed_marker, 1.0)) << processes_marked(killed_marker).size() << " left running";
+        for (const std::string& m : {marker, killed_marker}) {
+            for (const pid_t left : processes_marked(m)) kill(left, SIGKILL);
+        }
     }
 }
 
