@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -30,9 +31,10 @@ std::string screenshot_program() {
 }
 
 // Starts the built `program` with `args` and `env` added to this environment, the standard
-// streams in `closed` closed and the others on /dev/null.
+// streams in `closed` closed, the error stream written to `err` when given, the rest on /dev/null.
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, const std::vector<int>& closed) {
+                    const std::vector<std::string>& env, const std::vector<int>& closed,
+                    const std::string& err = "") {
     std::vector<std::string> argv;
     if (const std::string emulator = NIMBRA_EMULATOR; !emulator.empty()) argv.push_back(emulator);
     argv.push_back(std::string(NIMBRA_BINARY_DIR) + "/" + program);
@@ -44,6 +46,8 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
     for (int fd = 0; fd <= 2; ++fd) {
         if (std::find(closed.begin(), closed.end(), fd) != closed.end()) {
             posix_spawn_file_actions_addclose(&actions, fd);
+        } else if (fd == 2 && !err.empty()) {
+            posix_spawn_file_actions_addopen(&actions, fd, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         } else {
             posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
         }
@@ -117,6 +121,53 @@ TEST(ProgramEnd, ClosedStandardStreamsLeaveNothingRunning) {
         for (const std::string& m : {marker, killed_marker}) {
             for (const pid_t left : processes_marked(m)) kill(left, SIGKILL);
         }
+    }
+}
+
+// SIGTERM and SIGINT take MENU's way out, from the frame loop or while the start page loads: the
+// program stops every curl and its decoders, cleans up, and ends with the status the signal gives.
+TEST(ProgramEnd, QuitSignalsEndTheProgramAsMenuDoes) {
+    FakeCurl curl;
+    curl.add({.url = "https://slow.example/", .body = "<html><body>late</body></html>", .sleep_seconds = 30});
+    curl.set_default_exit(6);
+    const double slow = under_emulator() || SANITIZED_BUILD ? 3.0 : 1.0;
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<std::string> args;
+        bool frame_loop;
+    } cases[] = {
+        {"SIGTERM in the frame loop", SIGTERM, {}, true},
+        {"SIGINT in the frame loop", SIGINT, {}, true},
+        {"SIGTERM while the start page loads", SIGTERM, {"--url", "https://slow.example/"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string marker = new_run_marker();
+        const pid_t pid = start_program(screenshot_program(), c.args, {marker, "TRIMUI_SIMULATOR=1"}, {}, dir.file("err"));
+        ASSERT_GT(pid, 0);
+        // Up and running: in the frame loop, or with the start page's curl started.
+        const auto started = Clock::now();
+        while (Clock::now() - started < std::chrono::seconds(20)) {
+            const std::string err = read_file(dir.file("err"));
+            const auto calls = curl.calls();
+            const bool loading = std::any_of(calls.begin(), calls.end(), [](const std::vector<std::string>& call) {
+                return call.back() == "https://slow.example/";
+            });
+            if (c.frame_loop ? err.find("[News]") != std::string::npos : loading) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto signalled = Clock::now();
+        kill(pid, c.signal);
+        EXPECT_EQ(wait_for_end(pid, 20), 128 + c.signal);
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), slow);
+        const std::string err = read_file(dir.file("err"));
+        EXPECT_NE(err.find("[Native] Signal " + std::to_string(c.signal) + " received. Exiting cleanly.\n"),
+                  std::string::npos) << err;
+        EXPECT_TRUE(err.ends_with("[Native] Cleaning up framebuffer and exiting.\n")) << err;
+        EXPECT_TRUE(all_ended(marker, 1.0)) << processes_marked(marker).size() << " left running";
+        for (const pid_t left : processes_marked(marker)) kill(left, SIGKILL);
     }
 }
 
