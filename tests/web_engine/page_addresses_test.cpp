@@ -11,7 +11,7 @@
 #include "support/fake_curl.h"
 #include "support/http_server.h"
 #include "web_engine/fetch_page.h"
-#include "web_engine/text/text_case.h"
+#include "web_engine/text/text_utils.h"
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/bing_news_page.h"
 #include "web_engine/sources/duckduckgo_page.h"
@@ -374,6 +374,15 @@ TEST(PageAddresses, ScriptCallsAreNeverAddresses) {
              return page_addresses(yahoo_news_page_from_feed(rss(rss_item(js) + rss_item("https://x.vn/y"))));
          },
          {"https://x.vn/y"}},
+        {"Bing news links, the story's address inside a redirect",
+         [](const std::string& js) {
+             FakeCurl curl;
+             curl.respond_containing("bing.com", rss(rss_item("https://www.bing.com/news/apiclick.aspx?url=" +
+                                                              url_encode(js) + "&amp;c=1") +
+                                                     rss_item("https://x.vn/bing")));
+             return page_addresses(bing_news_page("tin tuc"));
+         },
+         {"https://x.vn/bing"}},
         {"Hacker News story addresses",
          [](const std::string& js) {
              return page_addresses(*hacker_news_page_from_answer(R"({"hits":[{"title":"A","url":")" + json_escaped(js) +
@@ -422,6 +431,12 @@ TEST(PageAddresses, FeedLinkTextWrappedInUnicodeSpacesOpensItsAddress) {
         {"Google news links",
          [](const std::string& w) { return page_addresses(google_page_from("x", {}, read_news_results(rss(rss_item(w))), {})); }},
         {"Yahoo news links", [](const std::string& w) { return page_addresses(yahoo_news_page_from_feed(rss(rss_item(w)))); }},
+        {"Bing news links",
+         [](const std::string& w) {
+             FakeCurl curl;
+             curl.respond_containing("bing.com", rss(rss_item(w)));
+             return page_addresses(bing_news_page("tin tuc"));
+         }},
     };
     for (const Case& c : cases) {
         for (const std::string& space : wrappings) {
