@@ -136,6 +136,11 @@ std::string_view attribute_value(std::string_view tag, std::size_t value_start) 
 
 std::string_view first_source_address(std::string_view value) {
     std::string_view word = first_word(value);
+    // Commas before the first address separate it from nothing, as blanks do.
+    while (word.starts_with(',')) {
+        value.remove_prefix(static_cast<std::size_t>(word.data() - value.data()) + 1);
+        word = first_word(value);
+    }
     while (word.ends_with(',')) word.remove_suffix(1);
     return word;
 }

@@ -75,7 +75,8 @@ std::string_view first_word(std::string_view text);
 std::string_view attribute_value(std::string_view tag, std::size_t value_start);
 
 // The first address of a source set ("a.jpg 1x, b.jpg 2x"): its first word, without the commas
-// that end it ("a.jpg, b.jpg 2x"). A comma inside the word is part of the address.
+// that end it ("a.jpg, b.jpg 2x") or come before it. A comma inside the word is part of the
+// address.
 std::string_view first_source_address(std::string_view value);
 
 // The picture address an image attribute's value gives ("src=", "data-srcset=" and the like
