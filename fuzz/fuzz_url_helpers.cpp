@@ -1,8 +1,8 @@
 // Any text through the address helpers: decoding always gives valid UTF-8, encoding keeps only
 // safe characters and decodes back, an address written in an attribute with its '&' escaped
 // reads back as it was, an address loses only its outer blanks and its line breaks, absolute
-// and scheme-relative links resolve as they are, and an address handed to curl never reads as
-// an option nor expands as a glob.
+// (and is none when it is a script call), absolute and scheme-relative links resolve as they are,
+// and an address handed to curl never reads as an option, expands as a glob nor holds a blank.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +64,10 @@ void check_attribute_text(std::string_view text) {
 bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // Only blanks and controls go at the ends, only tabs and line breaks inside; reading again
-// changes nothing.
+// changes nothing; a script call in any spelling is no address.
 void check_address_text(std::string_view text) {
     const std::string address = address_text(text);
+    require(!starts_with_ascii_case(address, "javascript:"));
     require(address.empty() || (!is_blank_or_control(address.front()) && !is_blank_or_control(address.back())));
     std::string kept;
     for (const char c : text) {
@@ -77,18 +78,16 @@ void check_address_text(std::string_view text) {
     require(address_text(address) == address);
 }
 
-const char* glob_code(char c) {
-    switch (c) {
-        case '[': return "%5B";
-        case ']': return "%5D";
-        case '{': return "%7B";
-        case '}': return "%7D";
-        default: return nullptr;
-    }
+// The escape curl receives for a character, or none when it goes as it is.
+std::optional<std::string> escape_code(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 0x20 && b != 0x7F && c != '[' && c != ']' && c != '{' && c != '}') return std::nullopt;
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    return std::string{'%', HEX[b >> 4], HEX[b & 0x0F]};
 }
 
-// The argument is the address with each glob character encoded; only the brackets around an
-// IPv6 host may stay as they are.
+// The argument is the address with each glob character, blank, control character and DEL
+// encoded; only the brackets around an IPv6 host may stay as they are.
 void check_curl_argument(std::string_view address) {
     const std::optional<std::string> argument = curl_url_argument(address);
     require(argument.has_value() == !address.starts_with('-'));
@@ -98,15 +97,15 @@ void check_curl_argument(std::string_view address) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < address.size(); ++i) {
         const char c = address[i];
-        const char* code = glob_code(c);
+        const std::optional<std::string> code = escape_code(c);
         require(j < got.size());
-        if (code != nullptr && got[j] != c) {
-            require(got.substr(j, 3) == code);
+        if (code && got[j] != c) {
+            require(got.substr(j, 3) == *code);
             j += 3;
             continue;
         }
         require(got[j] == c);
-        if (code != nullptr) kept.push_back(i);
+        if (code) kept.push_back(i);
         ++j;
     }
     require(j == got.size());

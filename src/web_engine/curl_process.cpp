@@ -150,6 +150,8 @@ std::vector<std::string> curl_command(std::vector<std::string> args) {
 
 namespace {
 
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
 // Hex digits, colons and dots, at least two colons: no range or set curl could expand.
 bool is_ipv6_literal(std::string_view text) {
     return text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos &&
@@ -184,12 +186,15 @@ std::optional<std::string> curl_url_argument(std::string_view address) {
             out += address[i];
             continue;
         }
-        switch (address[i]) {
-            case '[': out += "%5B"; break;
-            case ']': out += "%5D"; break;
-            case '{': out += "%7B"; break;
-            case '}': out += "%7D"; break;
-            default: out += address[i];
+        const auto byte = static_cast<unsigned char>(address[i]);
+        // curl refuses a blank or a control character in an address (exit 3); a browser sends
+        // them escaped. curl escapes bytes past ASCII itself.
+        if (byte <= 0x20 || byte == 0x7F || byte == '[' || byte == ']' || byte == '{' || byte == '}') {
+            out += '%';
+            out += HEX_DIGITS[byte >> 4];
+            out += HEX_DIGITS[byte & 0x0F];
+        } else {
+            out += address[i];
         }
     }
     return out;

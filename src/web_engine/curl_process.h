@@ -58,7 +58,9 @@ std::vector<std::string> curl_command(std::vector<std::string> args);
 // An address from outside (typed, linked, from a feed or an answer) as curl's URL argument.
 // None when curl would read it as an option (it begins with '-'): the request must fail without
 // running curl. Otherwise curl's globbing characters "[]{}" are percent-encoded (brackets around
-// an IPv6 host excepted), so "[1-2000]" or "{a,b}" in an address stays one request.
+// an IPv6 host excepted), so "[1-2000]" or "{a,b}" in an address stays one request, and so are
+// blanks, control characters and DEL, as a browser sends them ("a b.html" as "a%20b.html").
+// Only the argument changes: logs and pages keep the address as it was written.
 std::optional<std::string> curl_url_argument(std::string_view address);
 
 // The failure text of a request whose address `curl_url_argument` refused.

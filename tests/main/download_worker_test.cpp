@@ -77,13 +77,14 @@ TEST(DownloadWorker, ContentLengthOfTheProbe) {
 }
 
 // A first download into a folder that does not exist yet, finished before the first poll: the
-// folder is made, the address reaches curl with its glob characters escaped, and one Progress
-// with the final size comes before Finished.
+// folder is made, the address reaches the probe and the transfer with its glob characters and
+// blanks escaped (the log keeps it as written), and one Progress with the final size comes
+// before Finished.
 TEST(DownloadWorker, ArgumentsProgressAndCompletion) {
     TempDir card;
     FakeCurl curl;
-    const std::string url = "https://dl.example/roms/game[1].gba";
-    const std::string sent = "https://dl.example/roms/game%5B1%5D.gba";
+    const std::string url = "https://dl.example/roms/my game[1].gba";
+    const std::string sent = "https://dl.example/roms/my%20game%5B1%5D.gba";
     curl.respond(sent, "ROMDATA");
     const std::string dest = card.file("Roms/game.gba");
     const Download d = run_download(dest, url);

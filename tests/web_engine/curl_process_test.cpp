@@ -167,7 +167,7 @@ TEST(CurlCommand, MissingCurlFailsToStart) {
     EXPECT_FALSE(run_capture(curl_command({"-sL", "https://example.org/"})));
 }
 
-TEST(CurlUrlArgument, RefusesOptionsAndTurnsGlobbingOff) {
+TEST(CurlUrlArgument, RefusesOptionsAndEscapesGlobbingBlanksAndControls) {
     struct Case {
         const char* address;
         std::optional<std::string> want;
@@ -193,8 +193,16 @@ TEST(CurlUrlArgument, RefusesOptionsAndTurnsGlobbingOff) {
         {"http://[{1,2}::1]/", "http://%5B%7B1,2%7D::1%5D/"},
         {"{a,b}://[::1]/", "%7Ba,b%7D://[::1]/"},
         {"http://{u,v}@[::1]/", "http://%7Bu,v%7D@[::1]/"},
+        // curl refuses blanks and control characters (exit 3); they go as a browser sends them.
+        // Bytes past ASCII, '%' and every other character stay as written.
+        {"http://x/my photo.jpg", "http://x/my%20photo.jpg"},
+        {"http://x/a\tb\nc\rd\x01" "e\x1f\x7f", "http://x/a%09b%0Ac%0Dd%01e%1F%7F"},
+        {"http://x/Hà Nội?q=a b&c=%20", "http://x/Hà%20Nội?q=a%20b&c=%20"},
+        {" -o", "%20-o"},
+        {"http://x/~!$&'()*+,;=:@", "http://x/~!$&'()*+,;=:@"},
     };
     for (const auto& c : cases) EXPECT_EQ(curl_url_argument(c.address), c.want) << c.address;
+    EXPECT_EQ(curl_url_argument(std::string_view("http://x/a\0b", 12)), "http://x/a%00b");
 }
 
 }  // namespace

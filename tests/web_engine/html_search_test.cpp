@@ -46,6 +46,12 @@ TEST(HtmlSearch, AttributeValues) {
         EXPECT_EQ(attribute_value(c.tag, c.tag.find(c.key) + c.key.size()), c.value);
     }
     EXPECT_EQ(first_source_address(" a.jpg 1x, b.jpg 2x"), "a.jpg");
+    EXPECT_EQ(first_source_address("a.jpg, b.jpg 2x"), "a.jpg");
+    EXPECT_EQ(first_source_address("a.jpg,,\tb.jpg 2x"), "a.jpg");
+    EXPECT_EQ(first_source_address("/w_600,h_400/p.jpg 1x, /w_1200/p.jpg 2x"), "/w_600,h_400/p.jpg");
+    EXPECT_EQ(first_source_address(" ,a.jpg 1x"), "a.jpg");
+    EXPECT_EQ(first_source_address(", ,\ta.jpg, b.jpg"), "a.jpg");
+    EXPECT_EQ(first_source_address(" , ,"), "");
     EXPECT_EQ(first_source_address(""), "");
 }
 

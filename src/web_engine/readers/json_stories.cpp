@@ -29,7 +29,7 @@ std::optional<std::string> object_image(const json& object) {
     if (image == nullptr || !image->is_object()) return std::nullopt;
     const std::string* link = json_string_member(*image, "link");
     if (link == nullptr) return std::nullopt;
-    return address_text(*link);
+    return read_address(*link);
 }
 
 // Thread entries belong at the front of the list; they are gathered here in walk order and put
@@ -115,5 +115,5 @@ std::optional<std::string> json_value_url(const json& value) {
     if (value.is_array()) stored = value.empty() ? nullptr : &value.front();
     if (value.is_object()) stored = json_member(value, "url");
     if (stored == nullptr || !stored->is_string()) return std::nullopt;
-    return address_text(stored->get_ref<const std::string&>());
+    return read_address(stored->get_ref<const std::string&>());
 }

@@ -27,4 +27,6 @@ std::optional<Page> page_data_page(std::string_view body, std::string_view url, 
 // Walks the whole value (members in ascending name order), appending threads and links.
 void collect_json_stories(const nlohmann::json& value, std::vector<ThreadEntry>& threads,
                           std::vector<LinkEntry>& links);
+// The address a JSON value holds (a string, an array's first string, an object's "url"), read
+// by read_address; none when it holds none.
 std::optional<std::string> json_value_url(const nlohmann::json& value);

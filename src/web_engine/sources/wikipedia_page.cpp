@@ -69,7 +69,7 @@ std::optional<std::string> picture(const json& page) {
     for (const char* name : {"thumbnail", "original"}) {
         const json* image = json_member(page, name);
         if (image == nullptr) continue;
-        if (const std::string* source = json_string_member(*image, "source")) return address_text(*source);
+        if (const std::string* source = json_string_member(*image, "source")) return read_address(*source);
     }
     return std::nullopt;
 }

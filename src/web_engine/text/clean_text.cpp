@@ -272,5 +272,9 @@ std::string clean_text(std::string_view text) {
     return out;
 }
 
-// Its blanks are the URL rules' to remove, not collapsed into spaces as in shown text.
-std::string markup_address(std::string_view text) { return address_text(markup_characters(text)); }
+// Its blanks are the URL rules' to remove, not collapsed into spaces as in shown text. Element
+// text is trimmed first, as feed readers trim it: a no-break space before the address would
+// otherwise make it a path on the feed's own host.
+std::string markup_address(std::string_view text) {
+    return address_text(trim_unicode_space(markup_characters(text)));
+}

@@ -135,15 +135,19 @@ std::string_view attribute_value(std::string_view tag, std::size_t value_start) 
 }
 
 std::string_view first_source_address(std::string_view value) {
-    return first_word(value.substr(0, value.find(',')));
+    std::string_view word = first_word(value);
+    // Commas before the first address separate it from nothing, as blanks do.
+    while (word.starts_with(',')) {
+        value.remove_prefix(static_cast<std::size_t>(word.data() - value.data()) + 1);
+        word = first_word(value);
+    }
+    while (word.ends_with(',')) word.remove_suffix(1);
+    return word;
 }
 
 std::string picture_source(std::string_view attribute, std::string_view value) {
     if (attribute.find("srcset") != NOT_FOUND) return address_text(first_source_address(attribute_text(value)));
-    return std::string(first_source_address(attribute_address(value)));
+    return attribute_address(value);
 }
 
-bool is_followable_href(std::string_view href) {
-    if (href.empty() || href.front() == '#') return false;
-    return !(href.size() >= 11 && href.starts_with("javascript:"));
-}
+bool is_followable_href(std::string_view href) { return !href.empty() && href.front() != '#'; }

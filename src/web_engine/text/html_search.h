@@ -74,15 +74,17 @@ std::string_view first_word(std::string_view text);
 // (or the end of the text) when it starts with a quote, otherwise the first word.
 std::string_view attribute_value(std::string_view tag, std::size_t value_start);
 
-// The first address of a picture attribute value: the part before the first ',', then its
-// first word (so a source-set list gives its first entry).
+// The first address of a source set ("a.jpg 1x, b.jpg 2x"): its first word, without the commas
+// that end it ("a.jpg, b.jpg 2x") or come before it. A comma inside the word is part of the
+// address.
 std::string_view first_source_address(std::string_view value);
 
 // The picture address an image attribute's value gives ("src=", "data-srcset=" and the like
-// name the attribute), its references decoded: a source set's first entry, whose own blanks
-// separate it from its size; any other value read as one address (attribute_address), then
-// cut the same way.
+// name the attribute), its references decoded: a source set gives its first address; any other
+// value is one whole address (attribute_address), commas and all, as image services write
+// "w_600,h_400" into their paths.
 std::string picture_source(std::string_view attribute, std::string_view value);
 
-// A link target worth following: not empty, not a fragment, not a script call.
+// A link target worth following: not empty, not a fragment. (Script calls never get this far:
+// read_address gives none for them.)
 bool is_followable_href(std::string_view href);

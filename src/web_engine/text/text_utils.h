@@ -16,7 +16,8 @@ std::string attribute_text(std::string_view value);
 // An address a page writes in an attribute value: attribute_text read by address_text.
 std::string attribute_address(std::string_view value);
 // An address written as element text (an RSS link): character data unwrapped, tags dropped,
-// references decoded as clean_text decodes them, then read by address_text.
+// references decoded as clean_text decodes them, trimmed of white space (no-break and wide
+// spaces included, as element text is), then read by address_text.
 std::string markup_address(std::string_view text);
 // The page without its script, style (and similar) elements.
 std::string strip_scripts_styles(std::string_view html);
@@ -32,8 +33,14 @@ std::string url_encode(std::string_view text);
 std::optional<std::string> percent_decode_strict(std::string_view text);
 // An address as the URL rules read what a page, a feed or a JSON answer wrote: ASCII blanks and
 // control characters cut from both ends, tabs and line breaks removed inside. Nothing else
-// changes (a blank inside stays).
+// changes (a blank inside stays). None for a "javascript:" address in any letter case: it is
+// never one to follow or fetch.
+std::optional<std::string> read_address(std::string_view text);
+// The same, with an empty text for none (no address to follow).
 std::string address_text(std::string_view text);
+// Whether text begins with prefix, ASCII letters compared without regard to case (prefix in
+// lower case).
+bool starts_with_ascii_case(std::string_view text, std::string_view prefix);
 // An address from outside that may be opened as a web page: read by address_text, then
 // "http://" or "https://" (any letter case, given back in lower case; "//host" gets "https:")
 // and a host, without white space or control characters. None for anything else, so no other

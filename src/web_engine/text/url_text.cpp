@@ -123,7 +123,7 @@ std::string resolve_relative(std::string_view href, std::string_view base, std::
 
 }  // namespace
 
-std::string address_text(std::string_view text) {
+std::optional<std::string> read_address(std::string_view text) {
     const auto blank_or_control = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     while (!text.empty() && blank_or_control(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank_or_control(text.back())) text.remove_suffix(1);
@@ -132,8 +132,13 @@ std::string address_text(std::string_view text) {
     for (const char c : text) {
         if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
     }
+    // A script to run, however it is spelt ("JavaScript:", "java\tscript:"), is never a page or
+    // a picture: followed or fetched, it would become "https://javascript:...".
+    if (starts_with_ascii_case(out, "javascript:")) return std::nullopt;
     return out;
 }
+
+std::string address_text(std::string_view text) { return read_address(text).value_or(std::string()); }
 
 std::string resolve_url(std::string_view href, std::string_view base) {
     if (href.starts_with("http://") || href.starts_with("https://")) return std::string(href);

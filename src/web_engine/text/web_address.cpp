@@ -11,6 +11,8 @@ int hex_value(char c) {
     return -1;
 }
 
+}  // namespace
+
 bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -20,8 +22,6 @@ bool starts_with_ascii_case(std::string_view text, std::string_view prefix) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> percent_decode_strict(std::string_view text) {
     std::string out;

@@ -364,7 +364,10 @@ TEST_F(UpdateInstallWorker, DownloadFailures) {
     };
     for (const Case& c : cases) {
         const std::string url = PACKAGE_URL + "?case=" + c.name;
-        curl.respond(url, c.body, c.exit_code);
+        // The names hold blanks, which curl receives escaped.
+        std::string sent = url;
+        for (std::size_t at; (at = sent.find(' ')) != std::string::npos;) sent.replace(at, 1, "%20");
+        curl.respond(sent, c.body, c.exit_code);
         EXPECT_EQ(install(url), c.events) << c.name;
         EXPECT_EQ(fs::exists(package), c.package_stays) << c.name;
         EXPECT_EQ(tree_of(app), before) << c.name;

@@ -146,16 +146,16 @@ TEST(FetchImage, DownloadsThroughATemporaryFileIntoTheCacheName) {
     EXPECT_EQ(calls[0], expected_call(url, output));
 }
 
-TEST(FetchImage, GlobCharactersReachCurlEncodedButTheNameUsesTheAddress) {
+TEST(FetchImage, GlobCharactersAndBlanksReachCurlEncodedButTheNameUsesTheAddress) {
     FakeCurl curl;
     TempDir cache;
-    const std::string url = "https://cdn.example/img[1-9]{a,b}.png";
-    curl.respond("https://cdn.example/img%5B1-9%5D%7Ba,b%7D.png", std::string(300, 'p'));
+    const std::string url = "https://cdn.example/my img[1-9]{a,b}.png";
+    curl.respond("https://cdn.example/my%20img%5B1-9%5D%7Ba,b%7D.png", std::string(300, 'p'));
     const Fetch f = fetch_logged(url, cache.path());
     EXPECT_EQ(f.path, image_cache_path_in(cache.path(), url));
     EXPECT_EQ(f.log, "[WebEngine] Downloading image: " + url + " -> " + *f.path + "\n");
     ASSERT_EQ(curl.calls().size(), 1u);
-    EXPECT_EQ(curl.calls()[0].back(), "https://cdn.example/img%5B1-9%5D%7Ba,b%7D.png");
+    EXPECT_EQ(curl.calls()[0].back(), "https://cdn.example/my%20img%5B1-9%5D%7Ba,b%7D.png");
 }
 
 TEST(FetchImage, ReusesOnlyFilesOfMoreThanAHundredBytes) {
