@@ -162,10 +162,12 @@ TEST(ProgramEnd, QuitSignalsEndTheProgramAsMenuDoes) {
         kill(pid, c.signal);
         EXPECT_EQ(wait_for_end(pid, 20), 128 + c.signal);
         EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), slow);
+        // Workers still running may log their stopped fetches around the clean-up.
         const std::string err = read_file(dir.file("err"));
-        EXPECT_NE(err.find("[Native] Signal " + std::to_string(c.signal) + " received. Exiting cleanly.\n"),
-                  std::string::npos) << err;
-        EXPECT_TRUE(err.ends_with("[Native] Cleaning up framebuffer and exiting.\n")) << err;
+        const std::size_t received =
+            err.find("[Native] Signal " + std::to_string(c.signal) + " received. Exiting cleanly.\n");
+        ASSERT_NE(received, std::string::npos) << err;
+        EXPECT_NE(err.find("[Native] Cleaning up framebuffer and exiting.\n", received), std::string::npos) << err;
         EXPECT_TRUE(all_ended(marker, 1.0)) << processes_marked(marker).size() << " left running";
         for (const pid_t left : processes_marked(marker)) kill(left, SIGKILL);
     }
