@@ -10,6 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -314,11 +320,13 @@ TEST(Interactive, HomeTileScrollLinkBackSearchAndMenu) {
 }
 
 // A local site behind a curl stand-in that logs every address asked for and answers some of them
-// slowly (the whole answer waits `slow_seconds`) or not at all (as when the network is down).
+// slowly (the whole answer waits `slow_seconds`, or it comes in pieces over a second and a half)
+// or not at all (as when the network is down).
 struct NetworkConditions {
     std::string slow_pattern;  // a shell case pattern of https addresses; empty: none
     double slow_seconds = 0;
     std::string failing_pattern;
+    std::string trickling_pattern = {};  // answered in ten pieces (tests/support/download_server.py)
 };
 
 void write_conditioned_network(const TempDir& dir, int port, const NetworkConditions& net) {
@@ -328,8 +336,14 @@ void write_conditioned_network(const TempDir& dir, int port, const NetworkCondit
     if (!net.slow_pattern.empty()) {
         script += "      case \"$a\" in " + net.slow_pattern + ") sleep " + std::to_string(net.slow_seconds) + " ;; esac\n";
     }
-    script += "      a=\"http://127.0.0.1:" + std::to_string(port) + "/site/${a#https://}\" ;;\n  esac\n"
-              "  set -- \"$@\" \"$a\"\ndone\nshift $n\nexec /usr/bin/curl \"$@\"\n";
+    const std::string local = "http://127.0.0.1:" + std::to_string(port);
+    if (!net.trickling_pattern.empty()) {
+        script += "      case \"$a\" in " + net.trickling_pattern + ") a=\"" + local + "/slow/site/${a#https://}\" ;;\n"
+                  "        *) a=\"" + local + "/site/${a#https://}\" ;; esac ;;\n  esac\n";
+    } else {
+        script += "      a=\"" + local + "/site/${a#https://}\" ;;\n  esac\n";
+    }
+    script += "  set -- \"$@\" \"$a\"\ndone\nshift $n\nexec /usr/bin/curl \"$@\"\n";
     dir.write("bin/curl", script);
     chmod(dir.file("bin/curl").c_str(), 0755);
 }
@@ -362,7 +376,7 @@ struct InteractiveRun {
                             const std::function<void(const TempDir&)>& add_pages = {}) {
         write_vnexpress_site(site);
         if (add_pages) add_pages(site);
-        server = std::make_unique<LocalHttpServer>(site.path());
+        server = std::make_unique<LocalHttpServer>(site.path(), !net.trickling_pattern.empty());
         if (!server->running()) return;
         write_conditioned_network(dir, server->port(), net);
         fd = prepare_devices(dir);
@@ -680,11 +694,11 @@ struct PictureRun {
     std::string picture_url;
     std::string cached;
     InteractiveRun app;
-    PictureRun(const PictureShape& shape, int n)
+    PictureRun(const PictureShape& shape, int n, const NetworkConditions& net = {})
         : host("pictures-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".example"),
           picture_url("https://" + host + "/" + shape.file),
           cached(image_cache_path(picture_url)),
-          app(NetworkConditions{}, {"--cursor", "--url", "https://" + host + "/story.html"}, [&](const TempDir& site) {
+          app(net, {"--cursor", "--url", "https://" + host + "/story.html"}, [&](const TempDir& site) {
               site.write("site/" + host + "/story.html", story_with_picture(shape.file));
               site.write("site/" + host + "/" + shape.file, shape.bytes);
           }) {}
@@ -845,6 +859,202 @@ TEST(Interactive, MenuWhileAPictureDecodesLeavesNothingBehind) {
     EXPECT_LT(exit_seconds, under_emulator() || SANITIZED_BUILD ? 3.0 : 1.0);
     std::printf("MENU while a picture decodes: exit in %.2f s, %zu processes seen, all ended\n", exit_seconds,
                 seen.size());
+}
+
+// Every process seen in the program's tree (curl included) while it runs.
+class SeenProcesses {
+public:
+    explicit SeenProcesses(pid_t root) : thread_([this, root] {
+        while (!done_) {
+            for (const ProcessEntry& p : process_tree(root, "")) {
+                std::lock_guard lock(mutex_);
+                seen_.insert(p.pid);
+                if (p.name == "curl") curl_seen_ = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }) {}
+    ~SeenProcesses() { stop(); }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Whether every process seen has ended within `seconds`.
+    bool all_ended_within(double seconds) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            std::lock_guard lock(mutex_);
+            if (std::all_of(seen_.begin(), seen_.end(), [](pid_t pid) { return process_ended(pid); })) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    bool curl_seen() const { return curl_seen_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<pid_t> seen_;
+    std::atomic<bool> curl_seen_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// The files under /tmp of a picture's cache file: the file itself, and any being written for it.
+std::vector<std::string> picture_files(const std::string& cached) {
+    std::vector<std::string> found;
+    const std::string name = std::filesystem::path(cached).filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(cached).parent_path())) {
+        if (entry.path().filename().string().starts_with(name)) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// A picture whose answer takes seconds, pressed, then MENU or SIGTERM: the program ends at once,
+// its curl with it, and nothing of the unfinished picture is left in /tmp.
+TEST(Interactive, LeavingWhileAPictureArrivesLeavesNothingBehind) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    const std::string picture = picture_shapes::jpeg_with_scans(640, 480, 2) + std::string(400'000, '\0');
+    const struct {
+        const char* name;
+        int signal;  // 0: MENU
+        int status;
+    } ways[] = {{"MENU", 0, 0}, {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGINT", SIGINT, 128 + SIGINT}};
+    int n = 200;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        NetworkConditions net;
+        net.trickling_pattern = "*.jpg";
+        PictureRun run(PictureShape{"trickling", "photo.jpg", picture, ""}, n++, net);
+        ASSERT_TRUE(run.app.ready()) << run.app.err();
+        std::this_thread::sleep_for(page_arrival());
+        SeenProcesses seen(run.app.run.pid);
+        ASSERT_NE(run.fetch(), std::string::npos) << run.app.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // part of it has come
+        EXPECT_FALSE(picture_files(run.cached).empty());
+        const auto left = std::chrono::steady_clock::now();
+        if (way.signal == 0) {
+            run.app.device.press(KEY_MENU, 0);
+        } else {
+            kill(run.app.run.pid, way.signal);
+        }
+        EXPECT_EQ(wait_for_exit(run.app.run.pid, 10), way.status) << run.app.err();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
+        seen.stop();
+        EXPECT_TRUE(seen.curl_seen());
+        EXPECT_TRUE(seen.all_ended_within(1.0));
+        EXPECT_EQ(picture_files(run.cached), std::vector<std::string>{});
+        EXPECT_LT(seconds, under_emulator() || SANITIZED_BUILD ? 3.0 : 1.0);
+        std::printf("%s while a picture arrives: ended in %.2f s, nothing left\n", way.name, seconds);
+    }
+}
+
+// The fields of /proc/PID/status named in `names`, as they read now.
+std::map<std::string, std::string> status_fields(pid_t pid, const std::vector<std::string>& names) {
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string name = line.substr(0, colon);
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        const std::size_t value = line.find_first_not_of(" \t", colon + 1);
+        fields[name] = value == std::string::npos ? "" : line.substr(value);
+    }
+    return fields;
+}
+
+// The decoding child of the program's host, when one runs.
+std::optional<pid_t> decoding_child(pid_t program) {
+    for (const ProcessEntry& p : process_tree(program, "curl")) {
+        if (p.name == "nimbra-decoder" && p.parent != program) return p.pid;
+    }
+    return std::nullopt;
+}
+
+// A picture decoding, then B to the home screen: its decoding child ends at once and none starts
+// while the home screen shows. The child ran confined.
+TEST(Interactive, HomeWhileAPictureDecodesStopsIt) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    PictureRun run(PictureShape{"dense", "dense.jpg", picture_shapes::dense_coded_jpeg(2048, 2048, 3), ""}, 300);
+    ASSERT_TRUE(run.app.ready()) << run.app.err();
+    std::this_thread::sleep_for(page_arrival());
+    ASSERT_NE(run.fetch(), std::string::npos) << run.app.err();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<pid_t> child;
+    std::map<std::string, std::string> confined;
+    while (std::chrono::steady_clock::now() < deadline) {
+        child = decoding_child(run.app.run.pid);
+        if (child) confined = status_fields(*child, {"Seccomp", "NoNewPrivs"});
+        if (confined["Seccomp"] == "2") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(child) << "no picture decoding";
+    const auto home = std::chrono::steady_clock::now();
+    run.app.device.press(KEY_B, 0);
+    while (decoding_child(run.app.run.pid) && std::chrono::steady_clock::now() - home < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const double stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - home).count();
+    bool started_on_home = false;
+    while (std::chrono::steady_clock::now() - home < std::chrono::seconds(2)) {
+        started_on_home = started_on_home || decoding_child(run.app.run.pid).has_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(run.app.menu_and_exit(10), 0) << run.app.err();
+    EXPECT_LT(stopped, under_emulator() || SANITIZED_BUILD ? 2.0 : 0.5);
+    EXPECT_FALSE(started_on_home);
+    if (!under_emulator()) {
+        EXPECT_EQ(confined["Seccomp"], "2");
+        EXPECT_EQ(confined["NoNewPrivs"], "1");
+    }
+    std::printf("B to the home screen while a picture decodes: its decoder ended in %.3f s\n", stopped);
+}
+
+// The decoders' host killed while a story shows, then its picture pressed: the picture is shown,
+// decoded by a host started afresh from the program's file, small and holding nothing of the
+// program's.
+TEST(Interactive, AHostKilledIsStartedAgainSmallAndBare) {
+    if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
+    PictureRun run(PictureShape{"slow", "slow.jpg", picture_shapes::jpeg_with_scans(2048, 2048, 43, true, 3), ""}, 400);
+    ASSERT_TRUE(run.app.ready()) << run.app.err();
+    std::this_thread::sleep_for(page_arrival());
+    pid_t first_host = -1;
+    for (const ProcessEntry& p : process_tree(run.app.run.pid, "curl")) {
+        if (p.name == "nimbra-decoder" && p.parent == run.app.run.pid) first_host = p.pid;
+    }
+    ASSERT_GT(first_host, 0);
+    const auto first = status_fields(first_host, {"VmRSS", "VmSize"});
+    kill(first_host, SIGKILL);
+    ASSERT_NE(run.fetch(), std::string::npos) << run.app.err();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<pid_t> child;
+    while (!(child = decoding_child(run.app.run.pid)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(child) << run.app.err();
+    pid_t host = -1;
+    for (const ProcessEntry& p : process_tree(run.app.run.pid, "curl")) {
+        if (p.pid == *child) host = p.parent;
+    }
+    const auto again = status_fields(host, {"VmRSS", "VmSize"});
+    const std::string host_maps = read_file("/proc/" + std::to_string(host) + "/maps");
+    const std::string command = read_file("/proc/" + std::to_string(host) + "/cmdline");
+    EXPECT_TRUE(decoding_settles(run.app.run.pid, 15.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(run.app.menu_and_exit(10), 0) << run.app.err();
+    EXPECT_EQ(occurrences(run.app.err(), "[Canvas]"), 0u) << run.app.err();  // shown, nothing refused
+    EXPECT_NE(host, first_host);
+    EXPECT_EQ(host_maps.find("/dev/fb0"), std::string::npos);
+    if (!under_emulator()) {
+        EXPECT_NE(command.find("--nimbra-decoder-host"), std::string::npos);  // a fresh start, not a copy
+        if (!SANITIZED_BUILD) {
+            EXPECT_LT(std::stol(again.at("VmRSS")), 8 * 1024) << again.at("VmRSS");
+            EXPECT_LT(std::stol(again.at("VmSize")), 64 * 1024) << again.at("VmSize");
+        }
+    }
+    std::printf("host at start: %s resident, %s address space; started again: %s resident, %s address space\n",
+                first.at("VmRSS").c_str(), first.at("VmSize").c_str(), again.at("VmRSS").c_str(),
+                again.at("VmSize").c_str());
 }
 
 }  // namespace
