@@ -209,6 +209,7 @@ struct ImageRig : ShellRig {
         app.page = std::move(page);
         app.page_key = "a.example";
         app.screen = Screen::Page;
+        begin_picture_fetch(shell, image);  // the fetch under way, which the first pass leaves be
         pass();
     }
     // The result of a fetch of the picture of block `index` started now.
