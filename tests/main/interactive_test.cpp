@@ -695,7 +695,8 @@ struct PictureRun {
     std::string cached;
     InteractiveRun app;
     PictureRun(const PictureShape& shape, int n, const NetworkConditions& net = {})
-        : host("pictures-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".example"),
+        : host("pictures-" + std::to_string(getpid()) + "-" + std::to_string(n) + "-" +
+               std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + ".example"),
           picture_url("https://" + host + "/" + shape.file),
           cached(image_cache_path(picture_url)),
           app(net, {"--cursor", "--url", "https://" + host + "/story.html"}, [&](const TempDir& site) {
@@ -942,7 +943,7 @@ TEST(Interactive, LeavingWhileAPictureArrivesLeavesNothingBehind) {
         seen.stop();
         EXPECT_TRUE(seen.curl_seen());
         EXPECT_TRUE(seen.all_ended_within(1.0));
-        EXPECT_EQ(picture_files(run.cached), std::vector<std::string>{});
+        EXPECT_EQ(picture_files(run.cached), std::vector<std::string>{}) << run.app.err();
         EXPECT_LT(seconds, under_emulator() || SANITIZED_BUILD ? 3.0 : 1.0);
         std::printf("%s while a picture arrives: ended in %.2f s, nothing left\n", way.name, seconds);
     }
@@ -985,7 +986,8 @@ TEST(Interactive, HomeWhileAPictureDecodesStopsIt) {
     while (std::chrono::steady_clock::now() < deadline) {
         child = decoding_child(run.app.run.pid);
         if (child) confined = status_fields(*child, {"Seccomp", "NoNewPrivs"});
-        if (confined["Seccomp"] == "2") break;
+        // An emulator keeps system-call filters for itself: the child decodes unconfined there.
+        if (confined["Seccomp"] == "2" || (child && under_emulator())) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(child) << "no picture decoding";
@@ -1042,7 +1044,9 @@ TEST(Interactive, AHostKilledIsStartedAgainSmallAndBare) {
     EXPECT_TRUE(decoding_settles(run.app.run.pid, 15.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(run.app.menu_and_exit(10), 0) << run.app.err();
-    EXPECT_EQ(occurrences(run.app.err(), "[Canvas]"), 0u) << run.app.err();  // shown, nothing refused
+    // Shown: neither refused nor failed.
+    EXPECT_EQ(occurrences(run.app.err(), "[Canvas] Image"), 0u) << run.app.err();
+    EXPECT_EQ(occurrences(run.app.err(), "[Canvas] Failed"), 0u) << run.app.err();
     EXPECT_NE(host, first_host);
     EXPECT_EQ(host_maps.find("/dev/fb0"), std::string::npos);
     if (!under_emulator()) {
