@@ -16,6 +16,7 @@
 #include "support/build_kind.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
+#include "support/leftovers.h"
 #include "support/picture_shapes.h"
 #include "web_engine/work_stop.h"
 
@@ -27,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Those this test started: the host serves every test of the program.
 std::vector<pid_t> decoding_children() {
     const pid_t host = decode_host_pid();
-    return host > 0 ? running_children_of(host) : std::vector<pid_t>{};
+    return host > 0 ? children_started_by_this_test(host) : std::vector<pid_t>{};
 }
 
 // The most any decoding child held at once while `body` ran, beyond what the host holds.

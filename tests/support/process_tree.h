@@ -1,6 +1,8 @@
 #pragma once
 // The processes a program runs as, seen from outside: the program and every process it started,
 // with the memory they hold together, sampled while it runs.
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,16 +69,36 @@ inline std::vector<ProcessEntry> process_tree(pid_t root, const std::string& ski
     return tree;
 }
 
-inline long resident_kb_of(pid_t pid) {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// What a process holds resident, in kB: now, and the most at once since it was started (since
+// its last exec: unlike a waited child's ru_maxrss, nothing its parent held before the exec
+// counts). Zeros once it has ended.
+struct ResidentKb {
+    long now = 0;
+    long most = 0;
+};
+
+inline ResidentKb resident_memory_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ResidentKb kb;
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) kb.now = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) kb.most = std::stol(line.substr(6));
+    }
+    return kb;
+}
+
+inline long resident_kb_of(pid_t pid) { return resident_memory_of(pid).now; }
+
+// Whether `p` shares its parent's address space, as a child started by posix_spawn (vfork) does
+// until it execs: its memory is its parent's, counted there. Where this cannot be told, no.
+inline bool shares_parent_memory(const ProcessEntry& p) {
+    return syscall(SYS_kcmp, p.parent, p.pid, KCMP_VM, 0, 0) == 0;
 }
 
 // Samples a program's processes (curl aside) every two milliseconds while it lives: the most
-// memory they held together, and every one seen with the most it held.
+// memory they held together, and every one seen with the most it held. Each process's own
+// high-water mark counts too, so that a peak of one process between two samples is not missed.
 class ProcessTreeWatch {
 public:
     explicit ProcessTreeWatch(pid_t root) : root_(root), thread_([this] { run(); }) {}
@@ -94,6 +116,12 @@ public:
         for (const auto& [pid, peak] : peaks_) pids.insert(pid);
         return pids;
     }
+    // The most memory `pid` held, if it was seen.
+    long peak_kb_of(pid_t pid) const {
+        std::lock_guard lock(mutex_);
+        const auto seen = peaks_.find(pid);
+        return seen == peaks_.end() ? 0 : seen->second.second;
+    }
     // The most memory each process seen held, with what it is.
     std::vector<std::pair<ProcessEntry, long>> peaks() const {
         std::lock_guard lock(mutex_);
@@ -107,17 +135,20 @@ private:
         while (!done_) {
             const std::vector<ProcessEntry> tree = process_tree(root_, "curl");
             long sum = 0;
+            long most_of_one = 0;
             {
                 std::lock_guard lock(mutex_);
                 for (const ProcessEntry& p : tree) {
-                    const long kb = resident_kb_of(p.pid);
-                    sum += kb;
+                    if (p.pid != root_ && shares_parent_memory(p)) continue;
+                    const ResidentKb kb = resident_memory_of(p.pid);
+                    sum += kb.now;
+                    most_of_one = std::max(most_of_one, kb.most);
                     auto& [entry, peak] = peaks_[p.pid];
                     entry = p;
-                    peak = std::max(peak, kb);
+                    peak = std::max({peak, kb.now, kb.most});
                 }
             }
-            peak_kb_ = std::max(peak_kb_.load(), sum);
+            peak_kb_ = std::max({peak_kb_.load(), sum, most_of_one});
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
