@@ -18,8 +18,10 @@ constexpr const char* DECODE_HOST_NAME = "nimbra-decoder";
 std::set<pid_t> threads_now() {
     std::set<pid_t> threads;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        threads.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    // Threads end while they are listed: no step of the listing may throw.
+    for (std::filesystem::directory_iterator entry("/proc/self/task", error), end; !error && entry != end;
+         entry.increment(error)) {
+        threads.insert(static_cast<pid_t>(std::stol(entry->path().filename().string())));
     }
     return threads;
 }
