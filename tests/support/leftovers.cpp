@@ -121,4 +121,9 @@ std::vector<pid_t> children_started_by_this_test(pid_t parent) {
     return started;
 }
 
-void check_that_tests_end_clean() { testing::UnitTest::GetInstance()->listeners().Append(new EndsClean); }
+void check_that_tests_end_clean() {
+    // A runtime that starts a thread of its own with the program's first (ThreadSanitizer's
+    // background thread) does so now, not in the first test that starts one.
+    std::thread([] {}).join();
+    testing::UnitTest::GetInstance()->listeners().Append(new EndsClean);
+}
