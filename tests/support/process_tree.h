@@ -69,26 +69,28 @@ inline std::vector<ProcessEntry> process_tree(pid_t root, const std::string& ski
     return tree;
 }
 
-// What a process holds resident, in kB: now, and the most at once since it was started (since
-// its last exec: unlike a waited child's ru_maxrss, nothing its parent held before the exec
-// counts). Zeros once it has ended.
-struct ResidentKb {
-    long now = 0;
-    long most = 0;
+// A process as /proc/PID/status has it: its name, and what it holds resident in kB, now and at
+// the most since it was started (since its last exec: unlike a waited child's ru_maxrss, nothing
+// its parent held before the exec counts). Empty once it has ended.
+struct ProcessStatus {
+    std::string name;
+    long resident_kb = 0;
+    long most_resident_kb = 0;
 };
 
-inline ResidentKb resident_memory_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    ResidentKb kb;
+inline ProcessStatus process_status(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    ProcessStatus status;
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) kb.now = std::stol(line.substr(6));
-        if (line.rfind("VmHWM:", 0) == 0) kb.most = std::stol(line.substr(6));
+    while (std::getline(in, line)) {
+        if (line.rfind("Name:\t", 0) == 0) status.name = line.substr(6);
+        if (line.rfind("VmRSS:", 0) == 0) status.resident_kb = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) status.most_resident_kb = std::stol(line.substr(6));
     }
-    return kb;
+    return status;
 }
 
-inline long resident_kb_of(pid_t pid) { return resident_memory_of(pid).now; }
+inline long resident_kb_of(pid_t pid) { return process_status(pid).resident_kb; }
 
 // Whether `p` shares its parent's address space, as a child started by posix_spawn (vfork) does
 // until it execs: its memory is its parent's, counted there. Where this cannot be told, no.
@@ -133,25 +135,27 @@ public:
 private:
     void run() {
         while (!done_) {
-            const std::vector<ProcessEntry> tree = process_tree(root_, "curl");
+            const std::vector<ProcessEntry> tree = process_tree(root_, SKIPPED);
             long sum = 0;
             long most_of_one = 0;
             {
                 std::lock_guard lock(mutex_);
                 for (const ProcessEntry& p : tree) {
                     if (p.pid != root_ && shares_parent_memory(p)) continue;
-                    const ResidentKb kb = resident_memory_of(p.pid);
-                    sum += kb.now;
-                    most_of_one = std::max(most_of_one, kb.most);
+                    const ProcessStatus status = process_status(p.pid);
+                    if (status.name == SKIPPED) continue;  // became curl since the tree was read
+                    sum += status.resident_kb;
+                    most_of_one = std::max(most_of_one, status.most_resident_kb);
                     auto& [entry, peak] = peaks_[p.pid];
                     entry = p;
-                    peak = std::max({peak, kb.now, kb.most});
+                    peak = std::max({peak, status.resident_kb, status.most_resident_kb});
                 }
             }
             peak_kb_ = std::max({peak_kb_.load(), sum, most_of_one});
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    static constexpr const char* SKIPPED = "curl";
     pid_t root_;
     std::atomic<bool> done_{false};
     std::atomic<long> peak_kb_{0};
