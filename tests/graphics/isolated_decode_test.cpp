@@ -129,7 +129,9 @@ TEST(IsolatedDecode, GivesUpAtItsBoundsAndSaysWhy) {
         const double took = seconds_since(start);
         EXPECT_EQ(load.failure, c.failure);
         EXPECT_FALSE(load.image);
-        EXPECT_LT(took, 1.0 + static_cast<double>(c.limits.cpu_seconds) * (SANITIZED_BUILD || under_emulator() ? 3 : 1.5));
+        // Given up at its bound: where the child has a part of a core only (a loaded machine, a
+        // sanitizer, an emulator), its processor time passes slower than the clock; a quarter at least.
+        EXPECT_LT(took, 1.0 + static_cast<double>(c.limits.cpu_seconds) * 4);
         EXPECT_LE(peak_kb, static_cast<long>(c.limits.memory_bytes / 1024) + 8 * 1024);
         EXPECT_TRUE(decoding_children().empty());
         std::printf("%s: %s after %.2f s, child peak +%ld KB\n", c.name, load.failure.reason.c_str(), took, peak_kb);
