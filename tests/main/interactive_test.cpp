@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -542,20 +545,45 @@ TEST(Interactive, BackToASearchPageDoesNotSearchAgain) {
     EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: https://vnexpress.net/story-"), 1u) << app.err();
 }
 
-// Waits until no page load runs and the program's processor time stands still for a moment: what
-// was asked for has arrived and been drawn. False after 20 s.
+// Nanoseconds each thread of a running process has spent on a processor or waiting for one: the
+// time it wanted a processor, however little of one a loaded machine gave it.
+std::map<std::string, double> processor_demand(pid_t pid) {
+    std::map<std::string, double> threads;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (std::filesystem::directory_iterator task(tasks, error), end; !error && task != end; task.increment(error)) {
+        std::ifstream in(task->path() / "schedstat");
+        double running = 0, waiting = 0;
+        if (in >> running >> waiting) threads[task->path().filename().string()] = running + waiting;
+    }
+    return threads;
+}
+
+// Seconds the threads in `now` wanted a processor since `before`.
+double demanded_between(const std::map<std::string, double>& before, const std::map<std::string, double>& now) {
+    double nanoseconds = 0;
+    for (const auto& [thread, total] : now) {
+        const auto earlier = before.find(thread);
+        nanoseconds += total - (earlier == before.end() ? 0 : earlier->second);
+    }
+    return nanoseconds / 1e9;
+}
+
+// Waits until no page load runs and the program stands still for a moment, wanting no processor
+// (its processor time alone would pass for quiet a program that a loaded machine keeps waiting):
+// what was asked for has arrived and been drawn. False after 20 s.
 bool wait_until_settled(pid_t pid, std::size_t idle_threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    double last = cpu_seconds(pid);
+    auto last = processor_demand(pid);
     int quiet = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        const double used = cpu_seconds(pid);
-        quiet = used - last < 0.015 && thread_count(pid) <= idle_threads ? quiet + 1 : 0;
+        auto now = processor_demand(pid);
+        quiet = demanded_between(last, now) < 0.015 && thread_count(pid) <= idle_threads ? quiet + 1 : 0;
         // Quiet over several frames: a page its worker has just handed over is taken, drawn
         // and its links recorded within one frame, so a press lands on the new page.
         if (quiet >= 3) return true;
-        last = used;
+        last = std::move(now);
     }
     return false;
 }
