@@ -16,10 +16,10 @@
 #include "graphics/decode_host.h"
 #include "graphics/image_cache.h"
 #include "support/build_kind.h"
-#include "support/process_tree.h"
 #include "support/fake_curl.h"
 #include "support/leftovers.h"
 #include "support/picture_shapes.h"
+#include "support/process_tree.h"
 #include "ui/toast.h"
 
 namespace {
@@ -508,8 +508,7 @@ TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
     EXPECT_TRUE(rig.shell.picture_work.empty());
     EXPECT_TRUE(rig.settle([&] { return process_ended(children.front()) && cache.decoding.empty(); }));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
-    // The decode alone would go on for seconds.
-    EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 2.0 : 0.5);
+    EXPECT_LT(seconds, 0.5);
     EXPECT_EQ(picture_info(cache, path).status, PictureStatus::Unknown);  // neither shown nor failed
     EXPECT_EQ(rig.app.page_key, "https://b.example/");
 }
