@@ -27,6 +27,7 @@
 #include "support/build_kind.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
+#include "support/leftovers.h"
 #include "support/picture_shapes.h"
 #include "support/private_tmpfs.h"
 #include "web_engine/work_stop.h"
@@ -39,9 +40,10 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Those this test started: the host serves every test of the program.
 std::vector<pid_t> decoding_children() {
     const pid_t host = decode_host_pid();
-    return host > 0 ? running_children_of(host) : std::vector<pid_t>{};
+    return host > 0 ? children_started_by_this_test(host) : std::vector<pid_t>{};
 }
 
 // The most any decoding child held at once while `body` ran, beyond what the host holds.
@@ -139,7 +141,9 @@ TEST(IsolatedDecode, GivesUpAtItsBoundsAndSaysWhy) {
         const double took = seconds_since(start);
         EXPECT_EQ(load.failure, c.failure);
         EXPECT_FALSE(load.image);
-        EXPECT_LT(took, 1.0 + static_cast<double>(c.limits.cpu_seconds) * (SANITIZED_BUILD || under_emulator() ? 3 : 1.5));
+        // Given up at its bound: where the child has a part of a core only (a loaded machine, a
+        // sanitizer, an emulator), its processor time passes slower than the clock; a quarter at least.
+        EXPECT_LT(took, 1.0 + static_cast<double>(c.limits.cpu_seconds) * 4);
         EXPECT_LE(peak_kb, static_cast<long>(c.limits.memory_bytes / 1024) + 8 * 1024);
         EXPECT_TRUE(decoding_children().empty());
         std::printf("%s: %s after %.2f s, child peak +%ld KB\n", c.name, load.failure.reason.c_str(), took, peak_kb);

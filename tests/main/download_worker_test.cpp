@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,8 +11,7 @@
 #include <vector>
 
 #include "main/workers/running_downloads.h"
-#include "graphics/decode_host.h"
-#include "support/child_processes.h"
+#include "support/leftovers.h"
 #include "support/fake_curl.h"
 #include "web_engine/curl_process.h"
 
@@ -156,7 +156,7 @@ TEST(DownloadWorker, LeavingKeepsADownloadWhoseCurlHasFinished) {
     const auto started = std::chrono::steady_clock::now();
     std::thread worker([&, sender = std::move(sender)]() mutable { download_worker(dest, url, 7, std::move(sender)); });
     const std::string partial = partial_path(dest, 7);
-    while ((!fs::exists(partial) || running_children(decode_host_pid()) > 0) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+    while ((!fs::exists(partial) || !children_started_by_this_test(getpid()).empty()) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     stop_downloads();

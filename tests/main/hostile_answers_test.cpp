@@ -170,10 +170,11 @@ protected:
         // A sanitizer's shadow memory and slower code say nothing about the program's own needs;
         // there the run must still end normally with its frame.
         if (!SANITIZED_BUILD) {
-            EXPECT_LT(run.peak_rss_kb, MEMORY_LIMIT_KB) << path;
+            EXPECT_GT(run.peak_kb, 0) << path;  // the run was seen
+            EXPECT_LT(run.peak_kb, MEMORY_LIMIT_KB) << path;
             EXPECT_LT(seconds, 20.0) << path;
         }
-        std::printf("%s: peak %ld KB, %.2f s\n", path.c_str(), run.peak_rss_kb, seconds);
+        std::printf("%s: peak %ld KB, %.2f s\n", path.c_str(), run.peak_kb, seconds);
     }
 
     static TempDir* site_;

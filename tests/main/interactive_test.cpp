@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +17,10 @@
 #include <sstream>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -137,21 +139,18 @@ Started start_in_namespace(const TempDir& dir, const std::string& program, const
     return run;
 }
 
-// Waits for the program to end; kills it after `seconds`. Returns the exit status (or 128+signal);
-// `peak_rss_kb`, when given, receives the most memory the program held at once.
-int wait_for_exit(pid_t pid, double seconds, long* peak_rss_kb = nullptr) {
+// Waits for the program to end; kills it after `seconds`. Returns the exit status (or 128+signal).
+int wait_for_exit(pid_t pid, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
+            waitpid(pid, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (peak_rss_kb) *peak_rss_kb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -414,9 +413,9 @@ struct InteractiveRun {
         device.press(KEY_SELECT);
         device.press_times(KEY_RIGHT, 2);
     }
-    int menu_and_exit(double seconds, long* peak_rss_kb = nullptr) const {
+    int menu_and_exit(double seconds) const {
         device.press(KEY_MENU, 0);
-        return wait_for_exit(run.pid, seconds, peak_rss_kb);
+        return wait_for_exit(run.pid, seconds);
     }
 };
 
@@ -560,20 +559,45 @@ TEST(Interactive, BackToASearchPageDoesNotSearchAgain) {
     EXPECT_EQ(occurrences(app.err(), "[WebEngine] Fetching: https://vnexpress.net/story-"), 1u) << app.err();
 }
 
-// Waits until no page load runs and the program's processor time stands still for a moment: what
-// was asked for has arrived and been drawn. False after 20 s.
+// Nanoseconds each thread of a running process has spent on a processor or waiting for one: the
+// time it wanted a processor, however little of one a loaded machine gave it.
+std::map<std::string, double> processor_demand(pid_t pid) {
+    std::map<std::string, double> threads;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (std::filesystem::directory_iterator task(tasks, error), end; !error && task != end; task.increment(error)) {
+        std::ifstream in(task->path() / "schedstat");
+        double running = 0, waiting = 0;
+        if (in >> running >> waiting) threads[task->path().filename().string()] = running + waiting;
+    }
+    return threads;
+}
+
+// Seconds the threads in `now` wanted a processor since `before`.
+double demanded_between(const std::map<std::string, double>& before, const std::map<std::string, double>& now) {
+    double nanoseconds = 0;
+    for (const auto& [thread, total] : now) {
+        const auto earlier = before.find(thread);
+        nanoseconds += total - (earlier == before.end() ? 0 : earlier->second);
+    }
+    return nanoseconds / 1e9;
+}
+
+// Waits until no page load runs and the program stands still for a moment, wanting no processor
+// (its processor time alone would pass for quiet a program that a loaded machine keeps waiting):
+// what was asked for has arrived and been drawn. False after 20 s.
 bool wait_until_settled(pid_t pid, std::size_t idle_threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    double last = cpu_seconds(pid);
+    auto last = processor_demand(pid);
     int quiet = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        const double used = cpu_seconds(pid);
-        quiet = used - last < 0.015 && thread_count(pid) <= idle_threads ? quiet + 1 : 0;
+        auto now = processor_demand(pid);
+        quiet = demanded_between(last, now) < 0.015 && thread_count(pid) <= idle_threads ? quiet + 1 : 0;
         // Quiet over several frames: a page its worker has just handed over is taken, drawn
         // and its links recorded within one frame, so a press lands on the new page.
         if (quiet >= 3) return true;
-        last = used;
+        last = std::move(now);
     }
     return false;
 }
@@ -625,6 +649,7 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
         SCOPED_TRACE(name);
         InteractiveRun app(NetworkConditions{}, {"--url", series_part(1)},
                            [&shape = shape](const TempDir& site) { write_series(site, shape); });
+        ProcessTreeWatch memory(app.run.pid);
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(app.ready()) << app.err();
         const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
@@ -645,8 +670,9 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
         app.device.press(KEY_A);
         EXPECT_NE(wait_for_log(app.dir.file("requests.log"), series_comments(1) + "\n"), std::string::npos) << app.err();
         ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
-        long peak_kb = 0;
-        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+        EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+        memory.stop();
+        const long peak_kb = memory.peak_kb();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
         // Back asks again only for what left the cache: the parts read longest ago, so the parts
@@ -667,9 +693,10 @@ TEST(Interactive, FortyLongPagesAndBackStayWithinMemory) {
         EXPECT_EQ(app.requests(series_part(SERIES_PARTS - 1)), 1u);
         EXPECT_EQ(app.requests(series_part(SERIES_PARTS)), 1u);
         EXPECT_EQ(app.requests(series_comments(1)), 1u);
+        EXPECT_GT(peak_kb, 0);
         EXPECT_LE(peak_kb, 128 * 1024);
-        std::printf("forty 5 MB pages (%s) and back: peak %ld KB, asked again for parts%s, %.1f s\n", name,
-                    peak_kb, refetched.c_str(), seconds);
+        std::printf("forty 5 MB pages (%s) and back: peak %ld KB (program %ld), asked again for parts%s, %.1f s\n",
+                    name, peak_kb, memory.peak_kb_of(app.run.pid), refetched.c_str(), seconds);
     }
 }
 
@@ -1130,6 +1157,7 @@ TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
     if (SANITIZED_BUILD || under_emulator()) GTEST_SKIP() << "memory of 16 MB pages is measured on the plain host build";
     InteractiveRun app(NetworkConditions{}, {"--url", "https://tintuc.vn/index.html"}, write_big_pages);
+    ProcessTreeWatch memory(app.run.pid);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(app.ready()) << app.err();
     const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
@@ -1152,14 +1180,16 @@ TEST(Interactive, BurstsOverLinksToHugePagesStayWithinMemory) {
             EXPECT_EQ(app.requests(seen_address(n)), 0u) << n;
         }
     }
-    long peak_kb = 0;
-    EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0) << app.err();
+    EXPECT_EQ(app.menu_and_exit(10), 0) << app.err();
+    memory.stop();
+    const long peak_kb = memory.peak_kb();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GT(peak_kb, 0);
     EXPECT_LE(peak_kb, 128 * 1024);
     std::size_t asked = 0;
     for (int n = 1; n <= BIG_PAGES; ++n) asked += app.requests(big_address(n));
-    std::printf("%zu presses over links to 16 MB pages: peak %ld KB, %zu answers asked for, %.1f s\n",
-                std::size(presses), peak_kb, asked, seconds);
+    std::printf("%zu presses over links to 16 MB pages: peak %ld KB (program %ld), %zu answers asked for, %.1f s\n",
+                std::size(presses), peak_kb, memory.peak_kb_of(app.run.pid), asked, seconds);
 }
 
 // Links whose addresses are 15 MB, one of them to a ".zip" file: each stays a link, pressing it
@@ -1176,6 +1206,7 @@ TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
                                                     "<div><a href=\"/" + path + ending +
                                                         "\">Liên kết dài</a></div></article></body></html>");
         });
+        ProcessTreeWatch memory(app.run.pid);
         ASSERT_TRUE(app.ready()) << app.err();
         const std::size_t idle_threads = fewest_threads(app.run.pid, std::chrono::milliseconds(1500));
         app.device.press(KEY_SELECT);  // D-pad mode
@@ -1185,11 +1216,14 @@ TEST(Interactive, LinksWithHugeAddressesShowTheirErrorPage) {
                   std::string::npos);
         ASSERT_TRUE(wait_until_settled(app.run.pid, idle_threads));
         EXPECT_EQ(app.err().find("[WebEngine] Fetching: https://tintuc.vn/aaa"), std::string::npos);
-        long peak_kb = 0;
-        EXPECT_EQ(app.menu_and_exit(10, &peak_kb), 0);
+        EXPECT_EQ(app.menu_and_exit(10), 0);
+        memory.stop();
+        const long peak_kb = memory.peak_kb();
         EXPECT_EQ(app.err().find("Intercepted downloadable"), std::string::npos);
+        EXPECT_GT(peak_kb, 0);
         EXPECT_LE(peak_kb, 128 * 1024);
-        std::printf("a link with a 15 MB address%s pressed: peak %ld KB\n", ending.c_str(), peak_kb);
+        std::printf("a link with a 15 MB address%s pressed: peak %ld KB (program %ld)\n", ending.c_str(), peak_kb,
+                    memory.peak_kb_of(app.run.pid));
     }
 }
 

@@ -16,10 +16,3 @@ inline std::vector<pid_t> running_children_of(pid_t parent) {
     }
     return running;
 }
-
-// The running children of this process but `except` (the picture decoders' host, which lives as
-// long as the process once a picture was decoded).
-inline int running_children(pid_t except = -1) {
-    const std::vector<pid_t> all = running_children_of(getpid());
-    return static_cast<int>(std::count_if(all.begin(), all.end(), [except](pid_t pid) { return pid != except; }));
-}

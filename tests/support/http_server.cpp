@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/fake_curl.h"
+#include "support/process_tree.h"
 
 extern char** environ;
 
@@ -106,19 +106,22 @@ ProgramRun run_built_program(const std::string& name, const std::vector<std::str
         run.err = std::string("spawn failed: ") + std::strerror(rc);
         return run;
     }
+    // Read from the program's own processes while they run: a waited child's ru_maxrss would
+    // also hold what this test program had before the exec.
+    ProcessTreeWatch watch(pid);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     int wstatus = 0;
-    struct rusage usage {};
-    while (wait4(pid, &wstatus, WNOHANG, &usage) == 0) {
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            wait4(pid, &wstatus, 0, &usage);
+            waitpid(pid, &wstatus, 0);
             break;
         }
         usleep(10000);
     }
+    watch.stop();
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    run.peak_rss_kb = usage.ru_maxrss;
+    run.peak_kb = watch.peak_kb();
     run.out = read_file(tmp.file("out"));
     run.err = read_file(tmp.file("err"));
     return run;

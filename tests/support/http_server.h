@@ -30,7 +30,7 @@ struct ProgramRun {
     int status = -1;
     std::string out;
     std::string err;
-    long peak_rss_kb = 0;  // the most memory the program (or its emulator) held at once
+    long peak_kb = 0;  // the most memory the program (or its emulator) and its processes held at once
 };
 ProgramRun run_built_program(const std::string& name, const std::vector<std::string>& args,
                              const std::vector<std::string>& env = {}, int timeout_seconds = 60);

@@ -1,6 +1,8 @@
 #pragma once
 // The processes a program runs as, seen from outside: the program and every process it started,
 // with the memory they hold together, sampled while it runs.
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,16 +69,38 @@ inline std::vector<ProcessEntry> process_tree(pid_t root, const std::string& ski
     return tree;
 }
 
-inline long resident_kb_of(pid_t pid) {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// A process as /proc/PID/status has it: its name, and what it holds resident in kB, now and at
+// the most since it was started (since its last exec: unlike a waited child's ru_maxrss, nothing
+// its parent held before the exec counts). Empty once it has ended.
+struct ProcessStatus {
+    std::string name;
+    long resident_kb = 0;
+    long most_resident_kb = 0;
+};
+
+inline ProcessStatus process_status(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    ProcessStatus status;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Name:\t", 0) == 0) status.name = line.substr(6);
+        if (line.rfind("VmRSS:", 0) == 0) status.resident_kb = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) status.most_resident_kb = std::stol(line.substr(6));
+    }
+    return status;
+}
+
+inline long resident_kb_of(pid_t pid) { return process_status(pid).resident_kb; }
+
+// Whether `p` shares its parent's address space, as a child started by posix_spawn (vfork) does
+// until it execs: its memory is its parent's, counted there. Where this cannot be told, no.
+inline bool shares_parent_memory(const ProcessEntry& p) {
+    return syscall(SYS_kcmp, p.parent, p.pid, KCMP_VM, 0, 0) == 0;
 }
 
 // Samples a program's processes (curl aside) every two milliseconds while it lives: the most
-// memory they held together, and every one seen with the most it held.
+// memory they held together, and every one seen with the most it held. Each process's own
+// high-water mark counts too, so that a peak of one process between two samples is not missed.
 class ProcessTreeWatch {
 public:
     explicit ProcessTreeWatch(pid_t root) : root_(root), thread_([this] { run(); }) {}
@@ -94,6 +118,12 @@ public:
         for (const auto& [pid, peak] : peaks_) pids.insert(pid);
         return pids;
     }
+    // The most memory `pid` held, if it was seen.
+    long peak_kb_of(pid_t pid) const {
+        std::lock_guard lock(mutex_);
+        const auto seen = peaks_.find(pid);
+        return seen == peaks_.end() ? 0 : seen->second.second;
+    }
     // The most memory each process seen held, with what it is.
     std::vector<std::pair<ProcessEntry, long>> peaks() const {
         std::lock_guard lock(mutex_);
@@ -105,22 +135,27 @@ public:
 private:
     void run() {
         while (!done_) {
-            const std::vector<ProcessEntry> tree = process_tree(root_, "curl");
+            const std::vector<ProcessEntry> tree = process_tree(root_, SKIPPED);
             long sum = 0;
+            long most_of_one = 0;
             {
                 std::lock_guard lock(mutex_);
                 for (const ProcessEntry& p : tree) {
-                    const long kb = resident_kb_of(p.pid);
-                    sum += kb;
+                    if (p.pid != root_ && shares_parent_memory(p)) continue;
+                    const ProcessStatus status = process_status(p.pid);
+                    if (status.name == SKIPPED) continue;  // became curl since the tree was read
+                    sum += status.resident_kb;
+                    most_of_one = std::max(most_of_one, status.most_resident_kb);
                     auto& [entry, peak] = peaks_[p.pid];
                     entry = p;
-                    peak = std::max(peak, kb);
+                    peak = std::max({peak, status.resident_kb, status.most_resident_kb});
                 }
             }
-            peak_kb_ = std::max(peak_kb_.load(), sum);
+            peak_kb_ = std::max({peak_kb_.load(), sum, most_of_one});
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    static constexpr const char* SKIPPED = "curl";
     pid_t root_;
     std::atomic<bool> done_{false};
     std::atomic<long> peak_kb_{0};

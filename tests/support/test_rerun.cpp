@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "support/fake_curl.h"
+
 extern char** environ;
 
 namespace {
@@ -31,8 +33,14 @@ int run_this_test_again(const std::vector<std::string>& prefix, const std::vecto
     if (const std::string emulator = NIMBRA_EMULATOR; !emulator.empty()) argv.push_back(emulator);
     argv.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
     argv.push_back("--gtest_filter=" + current_test());
+    // The run's temporary files go with this folder: a run that ends inside a namespace (by
+    // _exit) removes none itself.
+    const TempDir run_tmp;
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        if (!std::string(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+    }
+    env.push_back("TMPDIR=" + run_tmp.path());
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,8 +13,7 @@
 
 #include "main/workers/running_downloads.h"
 #include "main/workers/update_workers.h"
-#include "graphics/decode_host.h"
-#include "support/child_processes.h"
+#include "support/leftovers.h"
 #include "file_tree.h"
 #include "support/fake_curl.h"
 #include "support/http_server.h"
@@ -316,7 +316,7 @@ TEST_F(UpdateInstallWorker, LeavingStopsThePackageDownload) {
     }
     ASSERT_TRUE(fs::exists(package)) << "the download never started";
     stop_downloads();
-    EXPECT_EQ(running_children(decode_host_pid()), 0);
+    EXPECT_EQ(children_started_by_this_test(getpid()), std::vector<pid_t>{});  // its curl has ended
     EXPECT_FALSE(fs::exists(package));
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));

@@ -18,9 +18,10 @@
 #include "graphics/decode_host.h"
 #include "graphics/image_cache.h"
 #include "support/build_kind.h"
-#include "support/child_processes.h"
 #include "support/fake_curl.h"
+#include "support/leftovers.h"
 #include "support/picture_shapes.h"
+#include "support/process_tree.h"
 #include "ui/toast.h"
 
 namespace {
@@ -496,21 +497,24 @@ TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
     layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
     show_page(rig.app, std::move(page), "https://a.example/");
     ImageCache& cache = rig.screen.canvas.image_cache;
-    const auto decoding = [] { return decode_host_pid() > 0 && !running_children_of(decode_host_pid()).empty(); };
+    // This page's picture decodes: its work is under way, in a decoding child of this test's own.
+    const auto decoding = [] { return children_started_by_this_test(decode_host_pid()); };
     const auto started = std::chrono::steady_clock::now();
-    while (!decoding() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    while ((rig.shell.picture_work.empty() || decoding().empty()) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
         rig.pass();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(rig.shell.picture_work.size(), 1u);
-    ASSERT_EQ(running_children_of(decode_host_pid()).size(), 1u);
+    const std::vector<pid_t> children = decoding();
+    ASSERT_EQ(children.size(), 1u);
 
     rig.app.page_cache.insert_or_assign("https://b.example/", test_page("https://b.example/"));
     navigate_to("https://b.example/", rig.app, rig.shell.pending);
     const auto left = std::chrono::steady_clock::now();
     rig.pass();
     EXPECT_TRUE(rig.shell.picture_work.empty());
-    EXPECT_TRUE(rig.settle([&] { return running_children_of(decode_host_pid()).empty() && cache.decoding.empty(); }));
+    EXPECT_TRUE(rig.settle([&] { return process_ended(children.front()) && cache.decoding.empty(); }));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - left).count();
     EXPECT_LT(seconds, 0.5);
     EXPECT_EQ(picture_info(cache, path).status, PictureStatus::Unknown);  // neither shown nor failed
@@ -520,7 +524,7 @@ TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
 // Whether the rig's own picture work runs a decoding child.
 bool decoding_for(const ShellRig& rig) {
     return !rig.shell.picture_work.empty() && decode_host_pid() > 0 &&
-           !running_children_of(decode_host_pid()).empty();
+           !children_started_by_this_test(decode_host_pid()).empty();
 }
 
 // Waits up to `seconds` for the decoding children to end; how long that took, or -1.
@@ -528,7 +532,7 @@ double seconds_until_no_decoder(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const auto took = [&start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     while (took() < seconds) {
-        if (decode_host_pid() <= 0 || running_children_of(decode_host_pid()).empty()) return took();
+        if (decode_host_pid() <= 0 || children_started_by_this_test(decode_host_pid()).empty()) return took();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return -1;

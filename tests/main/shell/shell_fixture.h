@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
@@ -14,11 +16,15 @@
 #include "main/shell/frame_loop.h"
 #include "main/shell/shell.h"
 #include "main/shell/worker_channels.h"
+#include "support/leftovers.h"
 #include "ui/frame_fixture.h"
 
 // The frame loop's whole world in one process: a RAM screen, a fresh state with twelve tiles and
 // four headlines, the keyboard, the input channel and state, and the worker channels.
 struct ShellRig {
+    // What ran before the rig: its workers, their curl runs and decoding children are waited for
+    // when it goes, so that what follows starts clean.
+    RunningNow before = running_now();
     TestScreen screen;
     AppState app;
     Keyboard keyboard;
@@ -31,6 +37,15 @@ struct ShellRig {
         : screen(width, height),
           app(make_app_state(test_tiles(), test_news())),
           shell(make_shell(app, screen.canvas, keyboard, input.second, input_state, channels.loop)) {}
+    // Calls off the pictures and the page load in progress, as leaving the program does, and
+    // waits for every worker started since the rig was made.
+    ~ShellRig() {
+        shell.picture_work.clear();
+        shell.pending.reset();
+        EXPECT_EQ(wait_for_all_started_since(before, ending_allowance()), "") << "left running by the shell's workers";
+    }
+    ShellRig(const ShellRig&) = delete;
+    ShellRig& operator=(const ShellRig&) = delete;
 
     // Queues buttons for the next pass.
     void queue(std::initializer_list<Button> buttons) {
