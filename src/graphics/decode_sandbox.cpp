@@ -50,6 +50,16 @@ constexpr int DECODING_CALLS[] = {
 #endif
 };
 
+// Opening a file is refused with an error rather than ending the decode: the C library's
+// allocator looks at a file of /proc once when memory runs short, and a picture that needs more
+// than its bound must be refused for that, not for its sandbox.
+constexpr int REFUSED_CALLS[] = {
+#ifdef __NR_open
+    __NR_open,
+#endif
+    __NR_openat,
+};
+
 // Memory calls whose protection is checked: nothing may be made executable.
 constexpr int PROTECTION_CALLS[] = {
 #ifdef __NR_mmap
@@ -218,6 +228,7 @@ std::vector<sock_filter> decode_filter() {
         for (const int call : SANITIZER_CALLS) allow_if_call(code, call);
         for (const int call : REFUSED_SANITIZER_CALLS) answer_if_call(code, call, SECCOMP_RET_ERRNO | EPERM);
     }
+    for (const int call : REFUSED_CALLS) answer_if_call(code, call, SECCOMP_RET_ERRNO | EACCES);
     for (const int call : PROTECTION_CALLS) {
         allow_if_not_executable(code, call);
         load_word(code, offsetof(seccomp_data, nr));  // the check loaded the argument

@@ -322,8 +322,9 @@ TEST(IsolatedDecode, DecodesInASandbox) {
     EXPECT_EQ(log, "");
 }
 
-// What the filter lets a confined process do, and what ends it, tried in a fresh process each. A
-// sanitizer build refuses a new process with an error instead, so its runtime can still report.
+// What the filter lets a confined process do, what it refuses with an error (opening a file) and
+// what ends it, tried in a fresh process each. A sanitizer build refuses a new process with an
+// error instead, so its runtime can still report, and lets it open its files.
 TEST(IsolatedDecode, SandboxAllowsDecodingAndEndsAnythingElse) {
     if (under_emulator()) GTEST_SKIP() << "the emulator keeps system-call filters for itself";
     enum class Outcome { Allowed, Ended, Refused };
@@ -349,7 +350,13 @@ TEST(IsolatedDecode, SandboxAllowsDecodingAndEndsAnythingElse) {
          [] { mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }, Outcome::Ended},
         {"a socket", [] { socket(AF_INET, SOCK_STREAM, 0); }, Outcome::Ended},
         {"the parent's id", [] { syscall(SYS_getppid); }, Outcome::Ended},
-        {"a file", [] { syscall(SYS_unlinkat, AT_FDCWD, "/nonexistent/x", 0); }, Outcome::Ended},
+        {"a file removed", [] { syscall(SYS_unlinkat, AT_FDCWD, "/nonexistent/x", 0); }, Outcome::Ended},
+        {"a file opened",
+         [] {
+             const int fd = open("/proc/sys/vm/overcommit_memory", O_RDONLY);
+             _exit(fd >= 0 ? 0 : errno == EACCES ? REFUSED : 6);
+         },
+         SANITIZED_BUILD ? Outcome::Allowed : Outcome::Refused},
         {"a signal to another", [] { kill(getppid(), 0); }, Outcome::Ended},
         {"a new process",
          [] {
