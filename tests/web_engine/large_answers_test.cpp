@@ -113,8 +113,11 @@ TEST(LargeAnswers, UnusualJsonShapesBuildTheirPagesQuickly) {
         ASSERT_GE(page->blocks.size(), 4u) << c.shape;
         const std::vector<std::string> lines = describe(page->blocks);
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 4), c.first_blocks) << c.shape;
+        // Read in linear time each takes about 60 to 110 ms of processor here, loaded machine
+        // included; a read that is quadratic in any of these shapes takes minutes. The bound
+        // leaves a shared CI core room to be slower.
         if (timed) {
-            EXPECT_LE(took, std::chrono::milliseconds(100)) << c.shape;
+            EXPECT_LE(took, std::chrono::milliseconds(500)) << c.shape;
         }
     }
     EXPECT_EQ(describe(hacker_news_page_from_answer(empty_hits)->blocks).size(), 2u + 2 * 1000);
