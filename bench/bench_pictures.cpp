@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "graphics/canvas_fixture.h"
-#include "graphics/image_cache.h"
-#include "graphics/decode_host.h"
-#include "graphics/image_decode.h"
-#include "graphics/isolated_decode.h"
+#include "pictures/image_cache.h"
+#include "pictures/decode_host.h"
+#include "pictures/image_decode.h"
+#include "pictures/isolated_decode.h"
 #include "graphics/layout.h"
-#include "graphics/png_check.h"
+#include "pictures/png_check.h"
 #include "main/app_state.h"
 #include "memset_baseline.h"
 #include "support/picture_shapes.h"

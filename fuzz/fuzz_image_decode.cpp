@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 
 namespace {
 

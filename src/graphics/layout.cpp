@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "graphics/canvas.h"
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/numeric.h"
 #include "graphics/text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 using i64 = std::int64_t;

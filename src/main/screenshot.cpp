@@ -13,7 +13,7 @@
 #include "main/png_encoder.h"
 #include "main/webp_encoder.h"
 #include "ui/frame.h"
-#include "web_engine/result.h"
+#include "base/result.h"
 #include "web_engine/text/html_search.h"
 
 namespace {

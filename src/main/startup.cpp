@@ -8,7 +8,7 @@
 #include "embedded_font.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/canvas.h"
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 #include "graphics/font.h"
 #include "graphics/layout.h"
 #include "keyboard/keyboard.h"

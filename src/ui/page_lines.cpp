@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "graphics/canvas.h"
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "main/app_state.h"

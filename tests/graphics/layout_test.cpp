@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "support/build_kind.h"
 #include "support/fake_curl.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main/workers/running_downloads.h"
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
 #include "web_engine/curl_process.h"

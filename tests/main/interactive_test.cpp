@@ -30,7 +30,7 @@
 #include "support/input_record_bytes.h"
 #include "support/picture_shapes.h"
 #include "support/process_tree.h"
-#include "graphics/image_decode.h"
+#include "pictures/image_decode.h"
 #include "long_article_site.h"
 #include "main/workers/image_fetch_worker.h"
 #include "web_engine/text_bounds.h"

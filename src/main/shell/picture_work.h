@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 struct Shell;
 

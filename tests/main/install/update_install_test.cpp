@@ -12,7 +12,7 @@
 
 #include "main/workers/running_downloads.h"
 #include "main/workers/update_workers.h"
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 #include "support/child_processes.h"
 #include "file_tree.h"
 #include "support/fake_curl.h"

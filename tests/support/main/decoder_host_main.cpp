@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 
 int main(int argc, char** argv) {
     serve_if_decode_host(std::vector<std::string>(argv, argv + argc));

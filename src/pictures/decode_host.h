@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
-#include "web_engine/result.h"
+#include "pictures/image_decode.h"
+#include "base/result.h"
 
 // Pictures are decoded in child processes, each bounded in memory and processor time, so that no
 // file, whatever its bytes say, can take the program's memory or stall its frames. The children

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
+#include "pictures/image_decode.h"
 #include "support/picture_shapes.h"
 
 namespace picture_files {

@@ -1,4 +1,4 @@
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <new>
 
-#include "graphics/canvas.h"
 
 namespace {
 
@@ -165,10 +164,6 @@ const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int 
                      info.status == PictureStatus::Sized ? std::optional<ImageSize>(info.size) : std::nullopt);
     }
     return nullptr;
-}
-
-const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width) {
-    return canvas_image(canvas.image_cache, path, max_width);
 }
 
 bool image_failed(const ImageCache& cache, const std::string& path) {

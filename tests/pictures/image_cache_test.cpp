@@ -12,8 +12,8 @@
 
 #include <stb_image.h>
 
-#include "graphics/image_cache.h"
-#include "graphics/image_decode.h"
+#include "pictures/image_cache.h"
+#include "pictures/image_decode.h"
 #include "support/fake_curl.h"
 #include "picture_files.h"
 #include "support/picture_shapes.h"

@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/image_decode.h"
-#include "graphics/run_hash.h"
-
-struct Canvas;
+#include "pictures/image_decode.h"
+#include "base/run_hash.h"
 
 // A decoded picture, already scaled for the reader column, ready to be blended into the back buffer.
 struct CanvasImage {
@@ -114,7 +112,6 @@ PictureInfo picture_info(const ImageCache& cache, const std::string& path);
 // The decoded picture at `path`, or none. A picture that was shown but whose pixels made room
 // is asked for again (at its first size), as is one never loaded (to fit max_width x 340); it
 // shows once its decode is stored. The pointer stays valid until the cache next changes.
-const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width);
 const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int max_width);
 
 // Asks for the picture at `path` to be decoded, unless it is asked for or being decoded already.

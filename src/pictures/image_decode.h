@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "web_engine/result.h"
+#include "base/result.h"
 
 enum class ImageFormat { Png, Jpeg, Webp };
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
-#include "graphics/jpeg_check.h"
-#include "graphics/png_check.h"
+#include "pictures/image_decode.h"
+#include "pictures/jpeg_check.h"
+#include "pictures/png_check.h"
 #include "support/picture_shapes.h"
 
 namespace {

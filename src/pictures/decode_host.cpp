@@ -1,4 +1,4 @@
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "graphics/decode_child.h"
+#include "pictures/decode_child.h"
 
 extern char** environ;
 

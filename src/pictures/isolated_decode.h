@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 
 // The bounds of one decode. A real picture needs a fraction of each on a handheld; a file that
 // needs more is given up.

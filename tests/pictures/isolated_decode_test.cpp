@@ -1,4 +1,4 @@
-#include "graphics/isolated_decode.h"
+#include "pictures/isolated_decode.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/decode_host.h"
-#include "graphics/decode_sandbox.h"
+#include "pictures/decode_host.h"
+#include "pictures/decode_sandbox.h"
 #include "picture_files.h"
 #include "support/build_kind.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
 #include "support/picture_shapes.h"
 #include "support/private_tmpfs.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 namespace {
 

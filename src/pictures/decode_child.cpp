@@ -1,4 +1,4 @@
-#include "graphics/decode_child.h"
+#include "pictures/decode_child.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "graphics/decode_sandbox.h"
-#include "web_engine/sanitized_build.h"
+#include "pictures/decode_sandbox.h"
+#include "base/sanitized_build.h"
 
 namespace {
 
@@ -95,19 +94,6 @@ void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host) {
     const PictureLoad load = load_confined(request, unconfined);
     write_answer(answer_fd, load, unconfined);
     _exit(0);
-}
-
-ProcessMemory process_memory(pid_t pid) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(pid));
-    std::FILE* statm = std::fopen(name, "r");
-    if (statm == nullptr) return {};
-    unsigned long long size = 0;
-    unsigned long long resident = 0;
-    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
-    std::fclose(statm);
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    return read ? ProcessMemory{size * page, resident * page} : ProcessMemory{};
 }
 
 std::size_t decode_answer_limit(const DecodeRequest& request) {

@@ -53,9 +53,9 @@ void* bounded_realloc(void* p, std::size_t size) {
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
-#include "graphics/image_decode.h"
-#include "graphics/jpeg_check.h"
-#include "graphics/png_check.h"
+#include "pictures/image_decode.h"
+#include "pictures/jpeg_check.h"
+#include "pictures/png_check.h"
 
 #include <webp/decode.h>
 
