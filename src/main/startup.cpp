@@ -22,7 +22,7 @@
 #include "main/memory_policy.h"
 #include "main/options.h"
 #include "main/program_end.h"
-#include "main/screenshot.h"
+#include "main/screenshot/screenshot.h"
 #include "main/shell/frame_loop.h"
 #include "main/shell/navigation.h"
 #include "main/shell/shell.h"
