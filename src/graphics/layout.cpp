@@ -253,7 +253,7 @@ void layout_image_block(ColumnBuilder& col, const Block& block, const Scale& sc)
     line.image_path = block.local_path;
     line.image_url = block.image_url;
     line.has_image = shown;
-    line.image_failed = !shown;
+    line.picture_failed = !shown;
     b += height + (shown ? 12 : 10);
 }
 

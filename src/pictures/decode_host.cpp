@@ -172,7 +172,7 @@ void close_inherited_files(int socket) {
 DecodeRequest request_of(const Message& message, std::string path) {
     DecodeRequest request{std::move(path), message.max_width, std::nullopt, message.memory_bytes,
                           message.cpu_seconds};
-    if (message.shown_width != 0) request.shown = ImageSize{message.shown_width, message.shown_height};
+    if (message.shown_width != 0) request.shown = PictureSize{message.shown_width, message.shown_height};
     return request;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures/image_decode.h"
+#include "pictures/picture_decode.h"
 #include "base/result.h"
 
 // Pictures are decoded in child processes, each bounded in memory and processor time, so that no
@@ -21,7 +21,7 @@
 struct DecodeRequest {
     std::string path;
     int max_width = 0;
-    std::optional<ImageSize> shown;
+    std::optional<PictureSize> shown;
     std::uint64_t memory_bytes = 0;  // what the child may take beyond what it starts with
     unsigned cpu_seconds = 0;        // its processor time
 };

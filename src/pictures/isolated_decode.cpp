@@ -176,7 +176,7 @@ DecodeLimits program_decode_limits() {
     return limits;
 }
 
-PictureLoad load_picture_isolated(const std::string& path, int max_width, std::optional<ImageSize> shown,
+PictureLoad load_picture_isolated(const std::string& path, int max_width, std::optional<PictureSize> shown,
                                   const DecodeLimits& limits) {
     const TurnHold hold;
     if (!hold.held()) return failed_picture(PictureFailure::Kind::Stopped);
