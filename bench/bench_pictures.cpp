@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "graphics/canvas_fixture.h"
-#include "graphics/image_cache.h"
-#include "graphics/decode_host.h"
-#include "graphics/image_decode.h"
-#include "graphics/isolated_decode.h"
+#include "pictures/image_cache.h"
+#include "pictures/decode_host.h"
+#include "pictures/picture_decode.h"
+#include "pictures/isolated_decode.h"
 #include "graphics/layout.h"
-#include "graphics/png_check.h"
+#include "pictures/png_check.h"
 #include "main/app_state.h"
 #include "memset_baseline.h"
 #include "support/picture_shapes.h"
@@ -121,23 +121,23 @@ void append_to(void* context, void* data, int size) {
 // Kinds of picture measured: a photograph as PNG, JPEG and WebP, a screenshot as PNG.
 enum Kind { PHOTO_PNG, SCREEN_PNG, PHOTO_JPEG, PHOTO_WEBP };
 
-ImageFormat format_of(Kind kind) {
+PictureFormat format_of(Kind kind) {
     switch (kind) {
         case PHOTO_PNG:
-        case SCREEN_PNG: return ImageFormat::Png;
-        case PHOTO_JPEG: return ImageFormat::Jpeg;
-        case PHOTO_WEBP: return ImageFormat::Webp;
+        case SCREEN_PNG: return PictureFormat::Png;
+        case PHOTO_JPEG: return PictureFormat::Jpeg;
+        case PHOTO_WEBP: return PictureFormat::Webp;
     }
-    return ImageFormat::Png;
+    return PictureFormat::Png;
 }
 
 std::vector<std::uint8_t> ordinary_picture(Kind kind, int w, int h) {
     const auto rgba = kind == SCREEN_PNG ? flat_rgba(w, h) : photo_rgba(w, h);
-    const ImageFormat format = format_of(kind);
+    const PictureFormat format = format_of(kind);
     std::string out;
-    if (format == ImageFormat::Png) out = paeth_png(rgba, w, h);
-    if (format == ImageFormat::Jpeg) stbi_write_jpg_to_func(append_to, &out, w, h, 4, rgba.data(), 85);
-    if (format == ImageFormat::Webp) {
+    if (format == PictureFormat::Png) out = paeth_png(rgba, w, h);
+    if (format == PictureFormat::Jpeg) stbi_write_jpg_to_func(append_to, &out, w, h, 4, rgba.data(), 85);
+    if (format == PictureFormat::Webp) {
         std::uint8_t* data = nullptr;
         const std::size_t size = WebPEncodeRGBA(rgba.data(), w, h, w * 4, 80, &data);
         out.assign(reinterpret_cast<const char*>(data), size);
@@ -151,7 +151,7 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 // The checks every picture goes through before its decoder, against the decode itself.
 void BM_ChecksAgainstDecode(benchmark::State& state) {
     const auto kind = static_cast<Kind>(state.range(0));
-    const ImageFormat format = format_of(kind);
+    const PictureFormat format = format_of(kind);
     const int w = static_cast<int>(state.range(1));
     const int h = static_cast<int>(state.range(2));
     const auto bytes = ordinary_picture(kind, w, h);
@@ -161,10 +161,10 @@ void BM_ChecksAgainstDecode(benchmark::State& state) {
         auto start = Clock::now();
         benchmark::DoNotOptimize(decode_refusal(format, bytes));
         // A PNG's data chunks are joined before it is decoded, so its unpacking can be held.
-        if (format == ImageFormat::Png) benchmark::DoNotOptimize(png_with_joined_data(bytes));
+        if (format == PictureFormat::Png) benchmark::DoNotOptimize(png_with_joined_data(bytes));
         checks += seconds_since(start);
         start = Clock::now();
-        auto image = decode_image(format, bytes);
+        auto image = decode_picture(format, bytes);
         benchmark::DoNotOptimize(image);
         decode += seconds_since(start);
         if (!image) state.SkipWithError("not decoded");
@@ -204,7 +204,7 @@ void BM_DecodeChildAgainstInProcess(benchmark::State& state) {
     double there = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        const PictureLoad in_process = load_canvas_image(path, 1172);
+        const PictureLoad in_process = load_picture(path, 1172);
         here += seconds_since(start);
         start = Clock::now();
         const PictureLoad in_child = load_picture_isolated(path, 1172, std::nullopt);
@@ -283,7 +283,7 @@ void BM_HostileShape(benchmark::State& state) {
             const long before = status_kb("VmRSS:");
             const double cpu = cpu_seconds();
             std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-            const bool shown = load_canvas_image(path, 1172).image.has_value();
+            const bool shown = load_picture(path, 1172).image.has_value();
             const double out[3] = {static_cast<double>(status_kb("VmHWM:") - before) / 1024.0, cpu_seconds() - cpu,
                                    shown ? 1.0 : 0.0};
             if (write(fds[1], out, sizeof out) != sizeof out || quiet == nullptr) _exit(1);
@@ -318,7 +318,7 @@ void BM_TextSizeChangeTwentyPictures(benchmark::State& state) {
         const std::string path = dir + "/p" + std::to_string(i) + ".png";
         std::ofstream(path, std::ios::binary) << file;
         // Decoded once, as its fetch brings it.
-        store_picture(screen.canvas.image_cache, path, load_canvas_image(path, picture_fit_width(W - 88)));
+        store_picture(screen.canvas.image_cache, path, load_picture(path, picture_fit_width(W - 88)));
         Block block{"Ảnh " + std::to_string(i), {}, path, "https://img.example/p.png", true, false, BlockKind::Image};
         page.blocks.push_back(std::move(block));
         page.blocks.push_back(Block{"Đoạn văn dưới ảnh.", {}, {}, {}, false, false, BlockKind::Paragraph});

@@ -21,7 +21,7 @@
 #include "keyboard/keyboard.h"
 #include "main/app_state.h"
 #include "main/home_content.h"
-#include "main/screenshot.h"
+#include "main/screenshot/screenshot.h"
 #include "ui/frame.h"
 
 extern char** environ;

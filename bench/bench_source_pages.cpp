@@ -16,7 +16,7 @@
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/sources/yahoo_news_page.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "web_engine/readers/article_reader.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view html(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "web_engine/sources/headlines.h"
 #include "web_engine/sources/news_feed.h"
 #include "web_engine/sources/yahoo_news_page.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

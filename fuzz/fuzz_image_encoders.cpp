@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "main/png_encoder.h"
-#include "main/webp_encoder.h"
+#include "main/screenshot/png_encoder.h"
+#include "main/screenshot/webp_encoder.h"
 
 namespace {
 

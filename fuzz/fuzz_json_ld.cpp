@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "web_engine/readers/web_page.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "graphics/canvas.h"
 #include "layout_canvas.h"
 #include "graphics/layout.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "layout_canvas.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "framebuffer/framebuffer.h"
 
-#include "web_engine/result.h"
+#include "base/result.h"
 
 #include <fcntl.h>
 #include <linux/fb.h>

@@ -4,8 +4,8 @@
 #include "framebuffer/framebuffer.h"
 #include "graphics/clip.h"
 #include "graphics/font.h"
-#include "graphics/image_cache.h"
 #include "graphics/text.h"
+#include "pictures/image_cache.h"
 
 // The drawing context of the whole run: the font, the screen it draws into, and the caches that
 // keep decoded pictures and rasterised glyphs across frames. It borrows the Framebuffer and never
@@ -17,6 +17,11 @@ struct Canvas {
     GlyphCache glyph_cache{};
     GlyphShortcuts glyph_shortcuts{};
 };
+
+// The decoded picture at `path` in the canvas's cache (see pictures/image_cache.h).
+inline const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width) {
+    return canvas_image(canvas.image_cache, path, max_width);
+}
 
 // The colours of the user interface by role. Screens use these values as they are.
 namespace Palette {

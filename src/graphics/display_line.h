@@ -16,7 +16,7 @@ struct DisplayLine {
     std::uint32_t color = 0;
     bool has_image = false;
     bool image_loading = false;
-    bool image_failed = false;  // the picture was fetched but cannot be shown
+    bool picture_failed = false;  // the picture was fetched but cannot be shown
     bool is_link = false;
     std::uint8_t kind = 0;
 };

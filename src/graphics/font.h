@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "web_engine/result.h"
+#include "base/result.h"
 
 // Characters below this code point (Latin with Vietnamese, Greek, Cyrillic, general punctuation
 // and the bullet) have their glyph looked up once at load time; text measuring runs per word.

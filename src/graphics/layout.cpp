@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "graphics/canvas.h"
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/numeric.h"
 #include "graphics/text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 using i64 = std::int64_t;
@@ -253,7 +253,7 @@ void layout_image_block(ColumnBuilder& col, const Block& block, const Scale& sc)
     line.image_path = block.local_path;
     line.image_url = block.image_url;
     line.has_image = shown;
-    line.image_failed = !shown;
+    line.picture_failed = !shown;
     b += height + (shown ? 12 : 10);
 }
 

@@ -5,9 +5,9 @@
 #include "graphics/canvas.h"
 #include "graphics/marks.h"
 #include "graphics/numeric.h"
-#include "graphics/run_hash.h"
+#include "base/run_hash.h"
 #include "graphics/text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 // ASCII without a call; everything else through the shared decoder.

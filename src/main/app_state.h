@@ -17,7 +17,7 @@
 #include "web_engine/sources/news_item.h"
 #include "web_engine/page.h"
 #include "web_engine/sources/update_info.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 enum class Screen : std::uint8_t {
     Home = 0,

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 #include "main/workers/running_downloads.h"
 #include "main/workers/unfinished_files.h"
 #include "web_engine/running_children.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 namespace {
 

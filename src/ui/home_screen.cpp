@@ -9,7 +9,7 @@
 #include "ui/header.h"
 #include "ui/hover.h"
 #include "ui/shorten_text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "graphics/canvas.h"
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "main/app_state.h"
@@ -173,7 +173,7 @@ void draw_picture_line(Canvas& canvas, AppState& app, const DisplayLine& line, s
     const CanvasImage* image = line.image_path ? canvas_image(canvas, *line.image_path, w - 108) : nullptr;
     if (image == nullptr || image->width < 1 || image->height < 1 ||
         image->pixels.size() < static_cast<std::size_t>(image->width) * image->height) {
-        if (line.image_path && !image_failed(canvas.image_cache, *line.image_path)) {
+        if (line.image_path && !picture_failed(canvas.image_cache, *line.image_path)) {
             // Its pixels made room and are being decoded again: the row keeps its place.
             draw_picture_loading(canvas, app, line, top, view, scratch);
         } else {

@@ -72,7 +72,7 @@ void draw_line(Canvas& canvas, AppState& app, const DisplayLine& line, std::int3
         draw_heading_line(canvas, line, top, view);
     } else if (line.kind == KIND_IMAGE && line.has_image) {
         draw_picture_line(canvas, app, line, top, view, scratch);
-    } else if (line.kind == KIND_IMAGE && line.image_failed) {
+    } else if (line.kind == KIND_IMAGE && line.picture_failed) {
         draw_failed_picture_line(canvas, app, line, top, view, scratch);
     } else if (line.kind == KIND_IMAGE) {
         draw_placeholder_line(canvas, app, line, top, view, scratch);

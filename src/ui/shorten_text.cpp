@@ -1,7 +1,7 @@
 #include "ui/shorten_text.h"
 
 #include "graphics/text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;

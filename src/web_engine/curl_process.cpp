@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "web_engine/running_children.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 extern char** environ;
 

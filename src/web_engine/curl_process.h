@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "web_engine/result.h"
+#include "base/result.h"
 
 // Desktop browser identity sent with most requests.
 // curl options that allow https alone, for the request and for every redirect: for what gets

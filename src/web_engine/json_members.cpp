@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "web_engine/json_events.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "web_engine/result.h"
+#include "base/result.h"
 
 // Every child process the program starts (curl, chmod) is known here from its start until it is
 // collected, so that leaving the program can stop and collect the ones still running. Once

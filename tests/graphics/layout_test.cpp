@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "canvas_fixture.h"
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "graphics/layout.h"
 #include "graphics/text.h"
 #include "support/build_kind.h"
 #include "support/fake_curl.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ TEST_F(LayoutTest, ReadyPicturesReserveTheirHeight) {
         ImageCache& cache = screen.canvas.image_cache;
         cache = ImageCache{};
         // What the decode came to is stored before the page is laid out, as the frame loop does.
-        if (c.decoded) store_picture(cache, c.path, load_canvas_image(c.path, WIDTH - 40));
+        if (c.decoded) store_picture(cache, c.path, load_picture(c.path, WIDTH - 40));
         page = Page{};
         add(BlockKind::Image, c.caption);
         page.blocks[0].image_loaded = true;
@@ -241,7 +241,7 @@ TEST_F(LayoutTest, ReadyPicturesReserveTheirHeight) {
         EXPECT_EQ(line.text, c.caption);
         EXPECT_EQ(line.height, c.height);
         EXPECT_EQ(line.has_image, c.shown);
-        EXPECT_EQ(line.image_failed, c.decoded && !c.shown);
+        EXPECT_EQ(line.picture_failed, c.decoded && !c.shown);
         EXPECT_EQ(line.image_path, c.path);
         EXPECT_EQ(line.image_url, "https://example.vn/p.png");
         EXPECT_EQ(page.content_height, c.b_after + 40);
@@ -302,7 +302,7 @@ TEST_F(LayoutTest, EveryKindScalesItsSizesAndGapsTogether) {
     for (const auto& row : rows) add(row.kind, "x");
     page.blocks.back().image_loaded = true;
     page.blocks.back().local_path = dir.file("missing.png");
-    store_picture(screen.canvas.image_cache, dir.file("missing.png"), load_canvas_image(dir.file("missing.png"), 600));
+    store_picture(screen.canvas.image_cache, dir.file("missing.png"), load_picture(dir.file("missing.png"), 600));
     layout(1.5f, 400);
     ASSERT_EQ(page.lines.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -7,7 +7,7 @@
 
 #include "canvas_fixture.h"
 #include "graphics/text.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

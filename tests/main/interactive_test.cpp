@@ -28,11 +28,12 @@
 
 #include "support/build_kind.h"
 #include "support/fake_curl.h"
+#include "support/process_status.h"
 #include "support/http_server.h"
 #include "support/input_record_bytes.h"
 #include "support/picture_shapes.h"
 #include "support/process_tree.h"
-#include "graphics/image_decode.h"
+#include "pictures/picture_decode.h"
 #include "long_article_site.h"
 #include "main/workers/image_fetch_worker.h"
 #include "web_engine/text_bounds.h"
@@ -974,21 +975,6 @@ TEST(Interactive, LeavingWhileAPictureArrivesLeavesNothingBehind) {
         EXPECT_LT(seconds, under_emulator() || SANITIZED_BUILD ? 3.0 : 1.0);
         std::printf("%s while a picture arrives: ended in %.2f s, nothing left\n", way.name, seconds);
     }
-}
-
-// The fields of /proc/PID/status named in `names`, as they read now.
-std::map<std::string, std::string> status_fields(pid_t pid, const std::vector<std::string>& names) {
-    std::map<std::string, std::string> fields;
-    std::istringstream lines(read_file("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon);
-        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
-        const std::size_t value = line.find_first_not_of(" \t", colon + 1);
-        fields[name] = value == std::string::npos ? "" : line.substr(value);
-    }
-    return fields;
 }
 
 // The decoding child of the program's host, when one runs.

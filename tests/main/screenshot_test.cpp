@@ -19,7 +19,7 @@
 #include "keyboard/keyboard.h"
 #include "main/app_state.h"
 #include "main/home_content.h"
-#include "main/screenshot.h"
+#include "main/screenshot/screenshot.h"
 #include "support/fake_curl.h"
 #include "ui/frame.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "web_engine/sanitized_build.h"
+#include "base/sanitized_build.h"
 
 // Whether these tests run through an emulator: like a sanitizer, it makes time and address
 // space behave unlike a plain native build.

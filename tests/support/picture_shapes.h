@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/png_check.h"
+#include "pictures/png_check.h"
 #include "support/deflate_into.h"
 
 namespace picture_shapes {

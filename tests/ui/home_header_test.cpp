@@ -6,7 +6,7 @@
 #include "ui/header.h"
 #include "ui/home_screen.h"
 #include "ui/overlays.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 DownloadEntry entry(std::uint8_t state, std::uint8_t percent) {

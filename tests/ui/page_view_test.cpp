@@ -429,20 +429,20 @@ TEST(PageViewTest, PictureThatCannotBeShownKeepsItsRow) {
     const std::uint32_t text = 0xFFF1F5F9, dim = 0xFF94A3B8;
     DisplayLine failed;
     failed.kind = 6;
-    failed.image_failed = true;
+    failed.picture_failed = true;
     failed.image_path = "/nonexistent/failed.png";
     failed.text = "Ảnh: cầu Long Biên";
     failed.block_index = 4;
     failed.height = 70;
     DisplayLine gone = failed;
-    gone.image_failed = false;
+    gone.picture_failed = false;
     gone.has_image = true;
     gone.image_path = "/nonexistent/gone.png";
     gone.height = 376;
     for (const DisplayLine& line : {failed, gone}) {
         SCOPED_TRACE(*line.image_path);
         PageScreen p(w, h, {line});  // on screen at 110
-        store_picture(p.screen.canvas.image_cache, *line.image_path, load_canvas_image(*line.image_path, 600));
+        store_picture(p.screen.canvas.image_cache, *line.image_path, load_picture(*line.image_path, 600));
         p.app.cursor_mode = true;
         p.app.cursor_x = static_cast<float>(w - 100);
         p.app.cursor_y = 130;
@@ -495,7 +495,7 @@ TEST(PageViewTest, PictureWhosePixelsMadeRoomKeepsItsPlaceWhileAskedForAgain) {
     for (std::size_t i = 0; i < others; ++i) store_canvas_image(cache, "/tmp/other-" + std::to_string(i), image);
     ASSERT_EQ(cache.entries.count(*line.image_path), 0u);
     p.draw();
-    EXPECT_EQ(cache.wanted, (std::vector<WantedPicture>{{*line.image_path, w - 108, ImageSize{300, 200}}}));
+    EXPECT_EQ(cache.wanted, (std::vector<WantedPicture>{{*line.image_path, w - 108, PictureSize{300, 200}}}));
     const std::int32_t note_width = text_width(p.screen.canvas, "Đang tải ảnh về máy... Vui lòng đợi", 14.0f);
     EXPECT_NEAR(rightmost(p, 60, w - 44, 110, 152, 0xFF38BDF8u), 60 + note_width, 2);
     // The caption sits under where the picture shows, not under the note.

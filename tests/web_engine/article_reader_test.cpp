@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "web_engine/readers/article_reader.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

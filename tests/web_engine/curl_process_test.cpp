@@ -13,7 +13,7 @@
 
 #include "support/fake_curl.h"
 #include "web_engine/curl_fetch.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

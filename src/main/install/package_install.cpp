@@ -9,7 +9,7 @@
 
 #include "main/files.h"
 #include "main/install/install_steps.h"
-#include "web_engine/result.h"
+#include "base/result.h"
 
 // How a cut-off install is settled: the journal exists only once every new file is staged and
 // synced, so from then on the install can always be finished and is (state MovingIn). An install

@@ -7,7 +7,7 @@
 
 #include "main/files.h"
 #include "main/install/install_steps.h"
-#include "web_engine/result.h"
+#include "base/result.h"
 
 namespace {
 

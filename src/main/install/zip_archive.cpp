@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "main/install/zip_records.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 using namespace zip_format;
 

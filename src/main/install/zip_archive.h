@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "web_engine/result.h"
+#include "base/result.h"
 
 // One entry of the central directory, as the installer needs it.
 struct ZipEntry {

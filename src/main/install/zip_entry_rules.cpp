@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "main/install/zip_archive.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "main/program_end.h"
 #include "main/shell/buttons.h"
 #include "main/shell/held_directions.h"
-#include "main/shell/picture_work.h"
+#include "main/shell/pictures.h"
 #include "main/shell/shell.h"
 #include "main/shell/worker_results.h"
 #include "ui/frame.h"

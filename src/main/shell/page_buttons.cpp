@@ -5,7 +5,7 @@
 #include "main/shell/navigation.h"
 #include "main/shell/reading_size.h"
 #include "main/shell/shell.h"
-#include "main/shell/worker_starts.h"
+#include "main/shell/pictures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "main/app_state.h"
 #include "main/channel.h"
 #include "main/input_state.h"
-#include "main/shell/picture_work.h"
+#include "main/shell/pictures.h"
 #include "main/shell/worker_channels.h"
 
 struct Canvas;

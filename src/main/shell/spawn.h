@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "web_engine/result.h"
-#include "web_engine/sanitized_build.h"
+#include "base/result.h"
+#include "base/sanitized_build.h"
 
 // Workers read pages and run curl; none needs the default 8 MiB of stack (the biggest frame is
 // the 64 KiB pipe buffer), and small stacks keep even many workers within a 32-bit address

@@ -7,7 +7,6 @@
 #include "graphics/canvas.h"
 #include "graphics/layout.h"
 #include "main/shell/navigation.h"
-#include "main/shell/picture_work.h"
 #include "main/shell/shell.h"
 #include "ui/toast.h"
 #include "web_engine/text/text_utils.h"
@@ -106,61 +105,6 @@ void receive_pending_page(Shell& shell) {
     // its copy are never all held at once.
     show_page(shell.app, std::move(page), key);
     shell.app.page_cache.insert_or_assign(key, *shell.app.page);
-}
-
-// A decoder that could not be started leaves the picture to be asked for again after a pause.
-void note_postponed(Shell& shell, const PictureLoad& picture) {
-    if (picture.failure.kind == PictureFailure::Kind::Postponed && !picture.image) {
-        shell.decodes_paused_until = MonotonicClock::now() + DECODE_RETRY_PAUSE;
-    }
-}
-
-// Pixels decoded again for a picture of the shown page; one that had no size yet lays the page
-// out again.
-void apply_reloaded_picture(Shell& shell, ImageResult& result) {
-    ImageCache& cache = shell.canvas.image_cache;
-    const std::string& path = *result.path;
-    const bool sized_now = picture_info(cache, path).status == PictureStatus::Unknown && is_verdict(result.picture);
-    note_postponed(shell, result.picture);
-    store_picture(cache, path, std::move(result.picture));
-    if (sized_now) relayout_page(shell);
-    shell.dirty = true;
-}
-
-void apply_fetched_picture(Shell& shell, ImageResult& result) {
-    Block& block = shell.app.page->blocks[result.block_index];
-    block.image_requested = false;
-    if (result.path) {
-        // The file is new: whatever was decoded or refused under its name before no longer holds.
-        forget_image(shell.canvas.image_cache, *result.path);
-        note_postponed(shell, result.picture);
-        store_picture(shell.canvas.image_cache, *result.path, std::move(result.picture));
-        block.local_path = std::move(result.path);
-        block.image_loaded = true;
-    } else {
-        block.text += " (Không thể tải ảnh)";
-    }
-    relayout_page(shell);
-    shell.dirty = true;
-}
-
-// A picture belongs to the page it was asked for: a result of work called off (the user has moved
-// on, or left the page's screen) is dropped, and the page asks again when it is shown again.
-// Pictures come decoded: the frame loop only stores them and lays the page out, one per pass.
-void apply_image_results(Shell& shell) {
-    ImageResult result;
-    while (shell.channels.images.try_recv(result) == RecvStatus::Value) {
-        if (!end_picture_work(shell, result.job)) continue;
-        if (result.reloaded) {
-            if (!result.path) continue;
-            apply_reloaded_picture(shell, result);
-            return;
-        }
-        const AppState& app = shell.app;
-        if (!app.page || result.page_url != app.page_key || result.block_index >= app.page->blocks.size()) continue;
-        apply_fetched_picture(shell, result);
-        return;
-    }
 }
 
 void apply_download_events(Shell& shell) {

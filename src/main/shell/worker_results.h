@@ -6,6 +6,5 @@ struct Shell;
 // the frame for drawing when it changed something. None of them waits.
 void receive_headlines(Shell& shell);
 void receive_pending_page(Shell& shell);
-void apply_image_results(Shell& shell);
 void apply_download_events(Shell& shell);
 void apply_update_events(Shell& shell);

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "graphics/isolated_decode.h"
+#include "pictures/isolated_decode.h"
 #include "main/workers/siphash.h"
 #include "main/workers/unfinished_files.h"
 #include "web_engine/curl_process.h"
 #include "web_engine/text/text_case.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 namespace {
 

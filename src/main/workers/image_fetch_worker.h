@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 #include "main/channel.h"
 
 // One answer of the image channel. `page_url` is the address the page was requested under, so a

@@ -8,7 +8,7 @@
 #include "web_engine/page_blocks.h"
 #include "web_engine/text/text_case.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 #include "web_engine/text_bounds.h"
 
 namespace {

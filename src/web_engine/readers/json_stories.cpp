@@ -4,7 +4,7 @@
 #include "web_engine/json_members.h"
 #include "web_engine/readers/page_data.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

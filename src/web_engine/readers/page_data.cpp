@@ -9,7 +9,7 @@
 #include "web_engine/readers/page_meta.h"
 #include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 #include "web_engine/text_bounds.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "web_engine/text/html_search.h"
 #include "web_engine/text/text_case.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

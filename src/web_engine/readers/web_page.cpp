@@ -16,7 +16,7 @@
 #include "web_engine/readers/page_meta.h"
 #include "web_engine/sources/news_feed.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "web_engine/sources/search_redirect.h"
 #include "web_engine/sources/wikipedia_page.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "web_engine/sources/rss_items.h"
 #include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

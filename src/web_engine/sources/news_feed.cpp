@@ -8,7 +8,7 @@
 #include "web_engine/sources/feed_entries.h"
 #include "web_engine/text/html_search.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 // Feeds are XML, read here as the other readers read pages: by searching, with no parser. An
 // element is read whole, so a story's description (often a whole piece of HTML in a character

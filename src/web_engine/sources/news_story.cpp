@@ -10,7 +10,7 @@
 #include "web_engine/readers/web_page.h"
 #include "web_engine/sources/news_story_id.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "web_engine/json_events.h"
 #include "web_engine/sources/catalogue.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "web_engine/result.h"
+#include "base/result.h"
 #include "web_engine/sources/update_info.h"
 
 // Reads the maker's catalogue and returns this program's entry, or a Vietnamese error text.

@@ -7,7 +7,7 @@
 #include "web_engine/json_members.h"
 #include "web_engine/page_blocks.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "web_engine/text/named_entities.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 // A browser decodes the character references of an attribute value before it reads the value
 // as an address; a page that writes "a.jpg?w=1&amp;h=2" means "a.jpg?w=1&h=2". The rules are

@@ -6,7 +6,7 @@
 
 #include "web_engine/text/named_entities.h"
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 // Each pass is one linear scan over the result of the one before; clean_text runs over whole
 // pages, so nothing here may rescan text it has already passed.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 void fold_ascii_into(std::string_view text, std::string& out) {
     out.resize(text.size());

@@ -4,7 +4,7 @@
 
 #include "web_engine/text/letter_digit_ranges.h"
 #include "web_engine/text/lowercase_runs.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

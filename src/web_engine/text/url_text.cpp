@@ -1,7 +1,7 @@
 #include <charconv>
 
 #include "web_engine/text/text_utils.h"
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "main/shell/navigation.h"
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
-#include "main/shell/worker_starts.h"
+#include "main/shell/pictures.h"
 #include "main/workers/image_fetch_worker.h"
 #include "support/fake_curl.h"
 #include "support/picture_shapes.h"
@@ -459,8 +459,8 @@ TEST(Buttons, APictureThatCannotBeShownIsFetchedAgain) {
                              [&](const DisplayLine& l) { return l.block_index == image; });
     };
     // Decoded away from the frame loop first: until then the row says it loads.
-    EXPECT_FALSE(picture_line().image_failed);
-    EXPECT_TRUE(rig.settle([&] { return picture_line().image_failed; }));
+    EXPECT_FALSE(picture_line().picture_failed);
+    EXPECT_TRUE(rig.settle([&] { return picture_line().picture_failed; }));
 
     rig.hover(hit_index(HitKind::ImageView, image));
     handle(rig, {Button::A});

@@ -15,8 +15,8 @@
 #include "main/shell/navigation.h"
 #include "main/shell/reading_size.h"
 #include "main/shell/shell_fixture.h"
-#include "graphics/decode_host.h"
-#include "graphics/image_cache.h"
+#include "pictures/decode_host.h"
+#include "pictures/image_cache.h"
 #include "support/build_kind.h"
 #include "support/fake_curl.h"
 #include "support/leftovers.h"
@@ -261,7 +261,7 @@ TEST(FrameLoop, ImageResultsApplyToThePageTheyWereRequestedFor) {
 }
 
 // A flat picture of `size`, as a decode of its file hands it over.
-CanvasImage flat_picture(ImageSize size, std::uint32_t argb) {
+CanvasImage flat_picture(PictureSize size, std::uint32_t argb) {
     return CanvasImage{std::vector<std::uint32_t>(std::size_t{size.width} * size.height, argb), size.width, size.height};
 }
 
@@ -360,8 +360,8 @@ TEST(FrameLoop, PicturesDecodeBesideTheFrameLoop) {
     // Shown before at 340 x 340; its pixels have made room since.
     store_picture(cache, path, PictureLoad{flat_picture({340, 340}, 0xFF123456), {}});
     layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
-    forget_image(cache, path);
-    cache.outcomes[path] = ImageSize{340, 340};
+    forget_picture(cache, path);
+    cache.outcomes[path] = PictureSize{340, 340};
     const auto line = std::find_if(page.lines.begin(), page.lines.end(), [](const DisplayLine& l) { return l.kind == 6; });
     ASSERT_NE(line, page.lines.end());
     const std::vector<DisplayLine> before = page.lines;
@@ -383,8 +383,8 @@ TEST(FrameLoop, PicturesDecodeBesideTheFrameLoop) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(cache.entries.count(path), 1u);
-    EXPECT_EQ((ImageSize{cache.entries.at(path)->second.width, cache.entries.at(path)->second.height}),
-              (ImageSize{340, 340}));
+    EXPECT_EQ((PictureSize{cache.entries.at(path)->second.width, cache.entries.at(path)->second.height}),
+              (PictureSize{340, 340}));
     EXPECT_EQ(rig.app.page->lines.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(rig.app.page->lines[i].y, before[i].y) << i;
     EXPECT_GT(seconds, 0.3);  // the decode took that long...
@@ -400,7 +400,7 @@ TEST(FrameLoop, APageOfSlowPicturesScrollsWithoutWaiting) {
     TempDir dir;
     dir.write("wide.jpg", picture_shapes::dense_coded_jpeg(2048, 800, 3, slow_scans(12)));
     ImageCache& cache = rig.screen.canvas.image_cache;
-    const PictureLoad decoded = load_canvas_image(dir.file("wide.jpg"), picture_fit_width(rig.shell.layout_width));
+    const PictureLoad decoded = load_picture(dir.file("wide.jpg"), picture_fit_width(rig.shell.layout_width));
     ASSERT_TRUE(decoded.image);
     Page page = test_page("https://a.example/", 0);
     for (int i = 0; i < 35; ++i) {
@@ -592,7 +592,7 @@ TEST(FrameLoop, PicturesStopWhileTheirPageIsNotShown) {
         way.come_back(rig);
         EXPECT_EQ(rig.app.screen, Screen::Page);
         EXPECT_TRUE(rig.settle([&rig] { return decoding_for(rig); }));
-        EXPECT_FALSE(image_failed(rig.screen.canvas.image_cache, dir.file("slow.jpg")));
+        EXPECT_FALSE(picture_failed(rig.screen.canvas.image_cache, dir.file("slow.jpg")));
         // Ends clean: its decode called off, and no child left for the next.
         rig.app.screen = Screen::Home;
         rig.pass();

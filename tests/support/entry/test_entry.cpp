@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 #include "support/leftovers.h"
 
 int main(int argc, char** argv) {

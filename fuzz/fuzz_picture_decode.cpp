@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 
 namespace {
 
 const std::string& scratch_dir() {
     static const std::string dir = [] {
-        char name[] = "/tmp/fuzz_image_decode-XXXXXX";
+        char name[] = "/tmp/fuzz_picture_decode-XXXXXX";
         if (mkdtemp(name) == nullptr) std::abort();
         return std::string(name);
     }();
@@ -32,7 +32,7 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = scratch_dir() + "/qx_img_0123456789abcdef.jpg";
     write_file(path, data, size);
-    const auto image = load_canvas_image(path, 600).image;
+    const auto image = load_picture(path, 600).image;
     if (image && (image->width == 0 || image->height == 0 || image->width > 600 || image->height > 340 ||
                   image->pixels.size() != std::size_t{image->width} * image->height)) {
         std::abort();

@@ -1,12 +1,15 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <chrono>
 #include <string>
 
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 struct Shell;
+
+// The shell's picture life cycle: fetches started by the buttons, decodes asked for by drawing
+// and layout, their results, and calling them off.
 
 // Pictures being fetched or decoded for the page shown. Work for a page no longer shown (another
 // page, or another screen in its place) is called off: its curl or its decoding child ends at
@@ -47,3 +50,18 @@ void start_wanted_decodes(Shell& shell);
 // Lays the page out again when drawing found its layout outdated; true when it did (the frame is
 // drawn again).
 bool refresh_outdated_layout(Shell& shell);
+
+// Picture fetch threads alive at once.
+inline constexpr std::size_t MAX_IMAGE_FETCHES = 4;
+
+// Marks block `index` of the shown page as requested and fetches its picture, when it has one
+// that is neither shown nor already asked for, and it is not being fetched already: a picture
+// fetched before that could not be shown is fetched again. With all fetch threads busy the press
+// does nothing and the placeholder can be pressed again later.
+void start_image_fetch(Shell& shell, std::size_t index);
+// Opens the download dialog for the picture of block `index`; false when there is none to save.
+bool save_image(Shell& shell, std::size_t index);
+// Picture fetch threads running now.
+std::size_t image_fetches_running();
+// Applies what the picture workers answered (one picture a pass).
+void apply_image_results(Shell& shell);

@@ -53,9 +53,9 @@ void* bounded_realloc(void* p, std::size_t size) {
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
-#include "graphics/image_decode.h"
-#include "graphics/jpeg_check.h"
-#include "graphics/png_check.h"
+#include "pictures/picture_decode.h"
+#include "pictures/jpeg_check.h"
+#include "pictures/png_check.h"
 
 #include <webp/decode.h>
 
@@ -82,21 +82,21 @@ const char* webp_status_text(VP8StatusCode status) {
     }
 }
 
-RgbaImage owned(std::uint8_t* pixels, int width, int height, void (*release)(void*)) {
-    RgbaImage image;
+RgbaPicture owned(std::uint8_t* pixels, int width, int height, void (*release)(void*)) {
+    RgbaPicture image;
     image.bytes = std::unique_ptr<std::uint8_t, DecoderRelease>(pixels, DecoderRelease{release});
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
     return image;
 }
 
-Result<RgbaImage> webp_failure(VP8StatusCode status) {
+Result<RgbaPicture> webp_failure(VP8StatusCode status) {
     if (status == VP8_STATUS_OUT_OF_MEMORY) allocation_failed = true;
-    return Result<RgbaImage>::fail(std::string("WebP: ") + webp_status_text(status));
+    return Result<RgbaPicture>::fail(std::string("WebP: ") + webp_status_text(status));
 }
 
 // Decoded into a buffer of our own, so that a decode that runs out of memory says so.
-Result<RgbaImage> decode_webp(const std::vector<std::uint8_t>& bytes) {
+Result<RgbaPicture> decode_webp(const std::vector<std::uint8_t>& bytes) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return webp_failure(VP8_STATUS_INVALID_PARAM);
     VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
@@ -118,12 +118,12 @@ Result<RgbaImage> decode_webp(const std::vector<std::uint8_t>& bytes) {
         std::free(pixels);
         return webp_failure(status);
     }
-    return Result<RgbaImage>::ok(owned(pixels, width, height, std::free));
+    return Result<RgbaPicture>::ok(owned(pixels, width, height, std::free));
 }
 
 // The format was told by the signature, and stb_image tells it the same way.
-Result<RgbaImage> decode_stb(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Result<RgbaImage>::fail("file too large");
+Result<RgbaPicture> decode_stb(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Result<RgbaPicture>::fail("file too large");
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -131,9 +131,9 @@ Result<RgbaImage> decode_stb(const std::vector<std::uint8_t>& bytes) {
                                             &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
-        return Result<RgbaImage>::fail(reason != nullptr ? reason : "no reason given");
+        return Result<RgbaPicture>::fail(reason != nullptr ? reason : "no reason given");
     }
-    return Result<RgbaImage>::ok(owned(pixels, width, height, stbi_image_free));
+    return Result<RgbaPicture>::ok(owned(pixels, width, height, stbi_image_free));
 }
 
 // Holds the PNG decoder's unpacked data to its room for one decode.
@@ -149,14 +149,14 @@ public:
     bool overflowed() const { return unpacked_overflowed; }
 };
 
-Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& bytes) {
+Result<RgbaPicture> decode_png(const std::vector<std::uint8_t>& bytes) {
     const auto header = read_png_header(bytes);
     if (!header) return decode_stb(bytes);  // the decoder says what is wrong
     const std::vector<std::uint8_t> joined = png_with_joined_data(bytes);
     const UnpackedRoom room(png_unpacked_room(*header));
     auto image = decode_stb(joined);
     if (!image && room.overflowed()) {
-        return Result<RgbaImage>::fail("image data unpacks past the " + std::to_string(png_unpacked_bytes(*header)) +
+        return Result<RgbaPicture>::fail("image data unpacks past the " + std::to_string(png_unpacked_bytes(*header)) +
                                        " bytes its header declares");
     }
     return image;
@@ -164,19 +164,19 @@ Result<RgbaImage> decode_png(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::optional<ImageFormat> image_format_of(const std::vector<std::uint8_t>& bytes) {
-    if (starts_with(bytes, 0, "\x89PNG\r\n\x1a\n")) return ImageFormat::Png;
-    if (starts_with(bytes, 0, "\xFF\xD8")) return ImageFormat::Jpeg;
-    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) return ImageFormat::Webp;
+std::optional<PictureFormat> picture_format_of(const std::vector<std::uint8_t>& bytes) {
+    if (starts_with(bytes, 0, "\x89PNG\r\n\x1a\n")) return PictureFormat::Png;
+    if (starts_with(bytes, 0, "\xFF\xD8")) return PictureFormat::Jpeg;
+    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) return PictureFormat::Webp;
     return std::nullopt;
 }
 
-std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
-    if (image_format_of(bytes) != format) return std::nullopt;
-    if (format == ImageFormat::Jpeg && !jpeg_huffman_tables_fit(bytes)) return std::nullopt;
+std::optional<PictureSize> read_picture_size(PictureFormat format, const std::vector<std::uint8_t>& bytes) {
+    if (picture_format_of(bytes) != format) return std::nullopt;
+    if (format == PictureFormat::Jpeg && !jpeg_huffman_tables_fit(bytes)) return std::nullopt;
     int width = 0;
     int height = 0;
-    if (format == ImageFormat::Webp) {
+    if (format == PictureFormat::Webp) {
         if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
     } else {
         int channels = 0;
@@ -185,14 +185,14 @@ std::optional<ImageSize> read_image_size(ImageFormat format, const std::vector<s
         }
     }
     if (width < 0 || height < 0) return std::nullopt;
-    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    return PictureSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
 }
 
-std::optional<std::string> decode_refusal(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+std::optional<std::string> decode_refusal(PictureFormat format, const std::vector<std::uint8_t>& bytes) {
     switch (format) {
-        case ImageFormat::Png: return png_refusal(bytes, IMAGE_DECODE_MEMORY_LIMIT);
-        case ImageFormat::Jpeg: return jpeg_refusal(bytes, IMAGE_DECODE_MEMORY_LIMIT);
-        case ImageFormat::Webp: return std::nullopt;
+        case PictureFormat::Png: return png_refusal(bytes, PICTURE_DECODE_MEMORY_LIMIT);
+        case PictureFormat::Jpeg: return jpeg_refusal(bytes, PICTURE_DECODE_MEMORY_LIMIT);
+        case PictureFormat::Webp: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -201,11 +201,11 @@ namespace {
 
 std::uint64_t memory_bound = DECODE_CHILD_MEMORY;
 
-Result<RgbaImage> decode_by_format(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+Result<RgbaPicture> decode_by_format(PictureFormat format, const std::vector<std::uint8_t>& bytes) {
     switch (format) {
-        case ImageFormat::Png: return decode_png(bytes);
-        case ImageFormat::Jpeg: return decode_stb(bytes);
-        case ImageFormat::Webp: return decode_webp(bytes);
+        case PictureFormat::Png: return decode_png(bytes);
+        case PictureFormat::Jpeg: return decode_stb(bytes);
+        case PictureFormat::Webp: return decode_webp(bytes);
     }
     return decode_stb(bytes);
 }
@@ -222,27 +222,27 @@ std::string decode_memory_text(std::uint64_t bytes) {
 
 bool decode_ran_out_of_memory() { return allocation_failed; }
 
-Result<RgbaImage> decode_image(ImageFormat format, const std::vector<std::uint8_t>& bytes) {
+Result<RgbaPicture> decode_picture(PictureFormat format, const std::vector<std::uint8_t>& bytes) {
     allocation_failed = false;
     // A decoder whose allocation fails may report any failure (libwebp often says its bitstream
     // is corrupt); the allocator's own ENOMEM tells the truth.
     errno = 0;
-    Result<RgbaImage> image = decode_by_format(format, bytes);
+    Result<RgbaPicture> image = decode_by_format(format, bytes);
     if (!image && errno == ENOMEM) allocation_failed = true;
     return image;
 }
 
-ImageSize fit_image_size(ImageSize size, int max_width, int max_height) {
+PictureSize fit_picture_size(PictureSize size, int max_width, int max_height) {
     const float scale = std::min({static_cast<float>(max_width) / static_cast<float>(size.width),
                                   static_cast<float>(max_height) / static_cast<float>(size.height), 1.0f});
     auto side = [scale](std::uint32_t length) {
         const float scaled = static_cast<float>(length) * scale;
         return scaled < 1.0f ? 1u : static_cast<std::uint32_t>(scaled);
     };
-    return ImageSize{side(size.width), side(size.height)};
+    return PictureSize{side(size.width), side(size.height)};
 }
 
-std::vector<std::uint32_t> scale_and_pack(const RgbaImage& image, ImageSize target) {
+std::vector<std::uint32_t> scale_and_pack(const RgbaPicture& image, PictureSize target) {
     const std::uint8_t* rgba = image.bytes.get();
     std::vector<std::uint8_t> scaled;
     if (target.width != image.width || target.height != image.height) {

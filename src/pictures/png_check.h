@@ -29,7 +29,7 @@ std::uint64_t png_unpacked_bytes(const PngHeader& header);
 // The room the decoder may give the unpacked image data: exactly the declared size for a
 // non-interlaced picture, whose size it guesses right; twice its guess for an interlaced one, as
 // its buffer doubles once to fit the passes' extra filter bytes. Data beyond is refused while it
-// unpacks (see decode_image), so a file declaring 1 x 1 whose data unpacks to gigabytes costs
+// unpacks (see decode_picture), so a file declaring 1 x 1 whose data unpacks to gigabytes costs
 // next to nothing.
 std::uint64_t png_unpacked_room(const PngHeader& header);
 

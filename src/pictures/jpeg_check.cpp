@@ -1,4 +1,4 @@
-#include "graphics/jpeg_check.h"
+#include "pictures/jpeg_check.h"
 
 #include <algorithm>
 #include <numeric>

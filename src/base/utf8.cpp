@@ -1,4 +1,4 @@
-#include "web_engine/text/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cstdint>

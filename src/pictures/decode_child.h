@@ -5,19 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "graphics/decode_host.h"
-#include "graphics/image_cache.h"
+#include "pictures/decode_host.h"
+#include "base/process_memory.h"
+#include "pictures/image_cache.h"
 
 // The decoding child of the host: bounds itself, loads the picture and writes its answer.
 [[noreturn]] void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host);
 
-// What a process holds, in bytes: its address space and what of it is resident. Zeros when it
-// cannot be read (the process has ended).
-struct ProcessMemory {
-    std::uint64_t address_space = 0;
-    std::uint64_t resident = 0;
-};
-ProcessMemory process_memory(pid_t pid);
 
 // What a decoding child's address space comes to before it decodes, where it cannot be read:
 // twice what it measures (a fork of the host: the program's file, its libraries, the host's heap

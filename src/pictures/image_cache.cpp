@@ -1,4 +1,4 @@
-#include "graphics/image_cache.h"
+#include "pictures/image_cache.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <new>
 
-#include "graphics/canvas.h"
 
 namespace {
 
@@ -41,15 +40,15 @@ bool is_wanted(const ImageCache& cache, const std::string& path) {
                        [&path](const WantedPicture& wanted) { return wanted.path == path; });
 }
 
-PictureLoad decode_and_scale(const std::vector<std::uint8_t>& bytes, ImageFormat format, int max_width,
-                             std::optional<ImageSize> shown) {
-    auto decoded = decode_image(format, bytes);
+PictureLoad decode_and_scale(const std::vector<std::uint8_t>& bytes, PictureFormat format, int max_width,
+                             std::optional<PictureSize> shown) {
+    auto decoded = decode_picture(format, bytes);
     if (!decoded) {
         if (decode_ran_out_of_memory()) return rejected(decode_memory_text(decode_memory_bound()));
         return failed_picture(PictureFailure::Kind::Undecodable, decoded.error);
     }
     // The decoded size, not the header's, is what the pixels really hold.
-    const ImageSize target = shown.value_or(fit_image_size({decoded->width, decoded->height}, max_width, IMAGE_MAX_HEIGHT));
+    const PictureSize target = shown.value_or(fit_picture_size({decoded->width, decoded->height}, max_width, PICTURE_MAX_HEIGHT));
     CanvasImage image;
     image.pixels = scale_and_pack(*decoded, target);
     image.width = target.width;
@@ -67,10 +66,10 @@ PictureInfo picture_info(const ImageCache& cache, const std::string& path) {
 }
 
 const CanvasImage* store_canvas_image(ImageCache& cache, const std::string& path, CanvasImage image) {
-    forget_image(cache, path);
+    forget_picture(cache, path);
     const std::size_t bytes = pixel_bytes(image);
     while (!cache.recent.empty() && cache.pixel_bytes + bytes > IMAGE_CACHE_BYTES) drop_least_recent(cache);
-    cache.outcomes[path] = ImageSize{image.width, image.height};
+    cache.outcomes[path] = PictureSize{image.width, image.height};
     cache.recent.emplace_front(path, std::move(image));
     cache.entries[path] = cache.recent.begin();
     cache.pixel_bytes += bytes;
@@ -82,7 +81,7 @@ void store_picture(ImageCache& cache, const std::string& path, PictureLoad load)
     if (load.image) {
         store_canvas_image(cache, path, std::move(*load.image));
     } else if (is_verdict(load)) {
-        forget_image(cache, path);
+        forget_picture(cache, path);
         cache.outcomes[path] = std::nullopt;
     }
 }
@@ -91,7 +90,7 @@ std::optional<PictureLoad> read_picture_file(const std::string& path, std::vecto
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return failed_picture(PictureFailure::Kind::Unreadable);
     const auto file_size = static_cast<std::uint64_t>(info.st_size);
-    if (file_size < IMAGE_MIN_FILE_BYTES || file_size > IMAGE_MAX_FILE_BYTES) {
+    if (file_size < PICTURE_MIN_FILE_BYTES || file_size > PICTURE_MAX_FILE_BYTES) {
         return rejected("file size " + std::to_string(file_size) + " bytes");
     }
     try {
@@ -104,13 +103,13 @@ std::optional<PictureLoad> read_picture_file(const std::string& path, std::vecto
     }
 }
 
-PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_width, std::optional<ImageSize> shown) {
+PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_width, std::optional<PictureSize> shown) {
     try {
-        const auto format = image_format_of(bytes);
+        const auto format = picture_format_of(bytes);
         if (!format) return rejected("not a PNG, JPEG or WebP picture");
-        const auto size = read_image_size(*format, bytes);
+        const auto size = read_picture_size(*format, bytes);
         if (!size) return failed_picture(PictureFailure::Kind::Unreadable);
-        if (size->width < 1 || size->width > IMAGE_MAX_SIDE || size->height < 1 || size->height > IMAGE_MAX_SIDE) {
+        if (size->width < 1 || size->width > PICTURE_MAX_SIDE || size->height < 1 || size->height > PICTURE_MAX_SIDE) {
             return rejected("dimensions " + std::to_string(size->width) + "x" + std::to_string(size->height));
         }
         if (const auto refusal = decode_refusal(*format, bytes)) return rejected(*refusal);
@@ -121,7 +120,7 @@ PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_w
     }
 }
 
-PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown) {
+PictureLoad load_picture(const std::string& path, int max_width, std::optional<PictureSize> shown) {
     std::vector<std::uint8_t> bytes;
     if (auto failed = read_picture_file(path, bytes)) return std::move(*failed);
     return load_picture_bytes(bytes, max_width, shown);
@@ -141,7 +140,7 @@ void log_picture_failure(const std::string& path, const PictureFailure& failure)
     }
 }
 
-void want_picture(ImageCache& cache, const std::string& path, int max_width, std::optional<ImageSize> shown) {
+void want_picture(ImageCache& cache, const std::string& path, int max_width, std::optional<PictureSize> shown) {
     if (is_wanted(cache, path)) return;
     cache.wanted.push_back(WantedPicture{path, max_width, shown});
 }
@@ -162,20 +161,16 @@ const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int 
     const PictureInfo info = picture_info(cache, path);
     if (info.status != PictureStatus::Failed) {
         want_picture(cache, path, max_width,
-                     info.status == PictureStatus::Sized ? std::optional<ImageSize>(info.size) : std::nullopt);
+                     info.status == PictureStatus::Sized ? std::optional<PictureSize>(info.size) : std::nullopt);
     }
     return nullptr;
 }
 
-const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width) {
-    return canvas_image(canvas.image_cache, path, max_width);
-}
-
-bool image_failed(const ImageCache& cache, const std::string& path) {
+bool picture_failed(const ImageCache& cache, const std::string& path) {
     return picture_info(cache, path).status == PictureStatus::Failed;
 }
 
-void forget_image(ImageCache& cache, const std::string& path) {
+void forget_picture(ImageCache& cache, const std::string& path) {
     cache.outcomes.erase(path);
     const auto hit = cache.entries.find(path);
     if (hit == cache.entries.end()) return;

@@ -1,4 +1,4 @@
-#include "graphics/decode_host.h"
+#include "pictures/decode_host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "graphics/decode_child.h"
+#include "pictures/decode_child.h"
 
 extern char** environ;
 
@@ -172,7 +172,7 @@ void close_inherited_files(int socket) {
 DecodeRequest request_of(const Message& message, std::string path) {
     DecodeRequest request{std::move(path), message.max_width, std::nullopt, message.memory_bytes,
                           message.cpu_seconds};
-    if (message.shown_width != 0) request.shown = ImageSize{message.shown_width, message.shown_height};
+    if (message.shown_width != 0) request.shown = PictureSize{message.shown_width, message.shown_height};
     return request;
 }
 

@@ -1,4 +1,4 @@
-#include "graphics/decode_sandbox.h"
+#include "pictures/decode_sandbox.h"
 
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "web_engine/sanitized_build.h"
+#include "base/sanitized_build.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/png_encoder.h"
+#include "main/screenshot/png_encoder.h"
 
 #include <zlib.h>
 

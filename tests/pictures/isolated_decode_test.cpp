@@ -1,4 +1,4 @@
-#include "graphics/isolated_decode.h"
+#include "pictures/isolated_decode.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,16 +21,17 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/decode_host.h"
-#include "graphics/decode_sandbox.h"
+#include "pictures/decode_host.h"
+#include "pictures/decode_sandbox.h"
 #include "picture_files.h"
 #include "support/build_kind.h"
 #include "support/child_processes.h"
 #include "support/fake_curl.h"
 #include "support/leftovers.h"
+#include "support/process_status.h"
 #include "support/picture_shapes.h"
 #include "support/private_tmpfs.h"
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 namespace {
 
@@ -71,26 +72,26 @@ PictureFailure rejected(std::string why) { return PictureFailure{PictureFailure:
 TEST(IsolatedDecode, ComesBackAsALoadInThisProcess) {
     TempDir dir;
     const Picture noise = noise_picture(300, 200, /*opaque=*/false);
-    const std::string webp = encode(noise, ImageFormat::Webp);
+    const std::string webp = encode(noise, PictureFormat::Webp);
     const struct {
         const char* name;
         std::string bytes;
         int max_width;
-        std::optional<ImageSize> shown;
+        std::optional<PictureSize> shown;
         bool picture;
     } cases[] = {
-        {"noise.png", encode(noise, ImageFormat::Png), 600, std::nullopt, true},
-        {"noise.jpg", encode(noise, ImageFormat::Jpeg), 120, std::nullopt, true},
+        {"noise.png", encode(noise, PictureFormat::Png), 600, std::nullopt, true},
+        {"noise.jpg", encode(noise, PictureFormat::Jpeg), 120, std::nullopt, true},
         {"noise.webp", webp, 600, std::nullopt, true},
-        {"png named jpg.jpg", encode(noise, ImageFormat::Png), 600, std::nullopt, true},
-        {"jpeg named png.png", encode(noise, ImageFormat::Jpeg), 600, std::nullopt, true},
-        {"shown before.png", encode(noise, ImageFormat::Png), 100, ImageSize{150, 100}, true},
+        {"png named jpg.jpg", encode(noise, PictureFormat::Png), 600, std::nullopt, true},
+        {"jpeg named png.png", encode(noise, PictureFormat::Jpeg), 600, std::nullopt, true},
+        {"shown before.png", encode(noise, PictureFormat::Png), 100, PictureSize{150, 100}, true},
         {"2048 interlaced.png", zero_png(PngHeader{2048, 2048, 8, 6, true}), 1172, std::nullopt, true},
         {"2048 ten scans.jpg", jpeg_with_scans(2048, 2048, 10), 1172, std::nullopt, true},
         // The costliest real pictures the checks let through fit the child's memory.
         {"2048 16-bit RGB.png", zero_png(PngHeader{2048, 2048, 16, 2, false}), 1172, std::nullopt, true},
         {"2048 colour, 43 scans.jpg", jpeg_with_scans(2048, 2048, 43, true, 3), 1172, std::nullopt, true},
-        {"2048 lossless.webp", encode(solid_picture(2048, 2048, 0xFF336699), ImageFormat::Webp), 1172, std::nullopt,
+        {"2048 lossless.webp", encode(solid_picture(2048, 2048, 0xFF336699), PictureFormat::Webp), 1172, std::nullopt,
          true},
         {"not a picture.png", "<html>" + std::string(300, ' ') + "</html>", 600, std::nullopt, false},
         {"too small.png", "x", 600, std::nullopt, false},
@@ -103,7 +104,7 @@ TEST(IsolatedDecode, ComesBackAsALoadInThisProcess) {
         SCOPED_TRACE(c.name);
         dir.write(c.name, c.bytes);
         const std::string path = dir.file(c.name);
-        const PictureLoad here = load_canvas_image(path, c.max_width, c.shown);
+        const PictureLoad here = load_picture(path, c.max_width, c.shown);
         const PictureLoad there = load_picture_isolated(path, c.max_width, c.shown);
         EXPECT_EQ(there, here);
         EXPECT_EQ(there.image.has_value(), c.picture) << there.failure.reason;
@@ -251,21 +252,6 @@ TEST(IsolatedDecode, AHostLostMidDecodeIsNoVerdict) {
     }
     const PictureLoad again = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
     ASSERT_TRUE(again.image) << again.failure.reason;
-}
-
-// The fields of /proc/PID/status named in `names`, as they read while the process runs.
-std::map<std::string, std::string> status_fields(pid_t pid, const std::vector<std::string>& names) {
-    std::map<std::string, std::string> fields;
-    std::istringstream lines(read_file("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon);
-        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
-        const std::size_t value = line.find_first_not_of(" \t", colon + 1);
-        fields[name] = value == std::string::npos ? "" : line.substr(value);
-    }
-    return fields;
 }
 
 // Where the memory of a process cannot be read (no /proc), a decoding child is still bounded: the

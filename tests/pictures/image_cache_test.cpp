@@ -12,8 +12,8 @@
 
 #include <stb_image.h>
 
-#include "graphics/image_cache.h"
-#include "graphics/image_decode.h"
+#include "pictures/image_cache.h"
+#include "pictures/picture_decode.h"
 #include "support/fake_curl.h"
 #include "picture_files.h"
 #include "support/picture_shapes.h"
@@ -33,7 +33,7 @@ struct Load {
 
 Load load(const std::string& path, int max_width = 600) {
     testing::internal::CaptureStderr();
-    const PictureLoad loaded = load_canvas_image(path, max_width);
+    const PictureLoad loaded = load_picture(path, max_width);
     if (!loaded.image) log_picture_failure(path, loaded.failure);
     const CanvasImage* image = loaded.image ? &*loaded.image : nullptr;
     Load result;
@@ -49,14 +49,14 @@ Load load(const std::string& path, int max_width = 600) {
 
 // Loads the file into `cache` as the result of its decode would be stored, and serves it.
 const CanvasImage* load_into(ImageCache& cache, const std::string& path, int max_width) {
-    store_picture(cache, path, load_canvas_image(path, max_width));
+    store_picture(cache, path, load_picture(path, max_width));
     return canvas_image(cache, path, max_width);
 }
 
 TEST(ImageCache, DecodesEachFormatToPackedPixelsKeepingAlpha) {
     TempDir dir;
     Picture picture = noise_picture(7, 5, /*opaque=*/false);
-    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Webp}) {
+    for (PictureFormat format : {PictureFormat::Png, PictureFormat::Webp}) {
         const std::string path = dir.file(std::string("lossless.") + extension(format));
         dir.write(std::string("lossless.") + extension(format), encode(picture, format));
         ImageCache cache;
@@ -70,7 +70,7 @@ TEST(ImageCache, DecodesEachFormatToPackedPixelsKeepingAlpha) {
     }
     // JPEG is lossy: a flat colour must come back close, opaque.
     const std::uint32_t orange = 0xFFE08030;
-    dir.write("flat.JPEG", encode(solid_picture(16, 16, orange), ImageFormat::Jpeg));
+    dir.write("flat.JPEG", encode(solid_picture(16, 16, orange), PictureFormat::Jpeg));
     ImageCache cache;
     const CanvasImage* image = load_into(cache, dir.file("flat.JPEG"), 600);
     ASSERT_NE(image, nullptr);
@@ -115,7 +115,7 @@ TEST(ImageCache, DownScalingAveragesNeighbouringPixels) {
         }
     }
     TempDir dir;
-    dir.write("stripes.png", encode(stripes, ImageFormat::Png));
+    dir.write("stripes.png", encode(stripes, PictureFormat::Png));
     ImageCache cache;
     const CanvasImage* image = load_into(cache, dir.file("stripes.png"), 200);
     ASSERT_NE(image, nullptr);
@@ -129,7 +129,7 @@ TEST(ImageCache, DownScalingAveragesNeighbouringPixels) {
 }
 
 TEST(ImageCache, RefusesFilesOutsideTheSizeLimits) {
-    const std::string tiny = encode(solid_picture(1, 1, 0xFF102030), ImageFormat::Png);
+    const std::string tiny = encode(solid_picture(1, 1, 0xFF102030), PictureFormat::Png);
     ASSERT_LT(tiny.size(), 99u);
     struct Case {
         std::size_t size;
@@ -152,17 +152,17 @@ TEST(ImageCache, RefusesFilesOutsideTheSizeLimits) {
 
 TEST(ImageCache, RefusesPicturesOutsideTheDimensionLimits) {
     struct Case {
-        ImageFormat format;
+        PictureFormat format;
         std::uint32_t width, height;
     };
     const Case cases[] = {
-        {ImageFormat::Png, 2049, 1},    {ImageFormat::Png, 3000, 3000}, {ImageFormat::Jpeg, 1, 2049},
-        {ImageFormat::Webp, 2049, 16},
+        {PictureFormat::Png, 2049, 1},    {PictureFormat::Png, 3000, 3000}, {PictureFormat::Jpeg, 1, 2049},
+        {PictureFormat::Webp, 2049, 16},
     };
     TempDir dir;
     for (const Case& c : cases) {
         const std::string name = std::string("big.") + extension(c.format);
-        const std::string file = c.format == ImageFormat::Png
+        const std::string file = c.format == PictureFormat::Png
                                      ? solid_png(c.width, c.height, 0xFF808080)
                                      : encode(solid_picture(c.width, c.height, 0xFF808080), c.format);
         dir.write(name, padded_to(file, 200));
@@ -184,11 +184,11 @@ TEST(ImageCache, DecodesByContentWhateverTheName) {
     const Picture picture = noise_picture(20, 10);
     const struct {
         const char* name;
-        ImageFormat format;
+        PictureFormat format;
     } cases[] = {
-        {"png-named.jpg", ImageFormat::Png},   {"jpeg-named.png", ImageFormat::Jpeg},
-        {"webp-named.png", ImageFormat::Webp}, {"picture.gif", ImageFormat::Png},
-        {"no_extension", ImageFormat::Jpeg},   {".webp", ImageFormat::Png},
+        {"png-named.jpg", PictureFormat::Png},   {"jpeg-named.png", PictureFormat::Jpeg},
+        {"webp-named.png", PictureFormat::Webp}, {"picture.gif", PictureFormat::Png},
+        {"no_extension", PictureFormat::Jpeg},   {".webp", PictureFormat::Png},
     };
     for (const auto& c : cases) {
         dir.write(c.name, padded_to(encode(picture, c.format), 200));
@@ -210,9 +210,9 @@ TEST(ImageCache, DecodesByContentWhateverTheName) {
 TEST(ImageCache, BrokenFilesAreLoggedWithTheDecodersOwnReason) {
     TempDir dir;
     const Picture picture = noise_picture(64, 64);
-    const std::string png = encode(picture, ImageFormat::Png);
-    const std::string jpeg = encode(picture, ImageFormat::Jpeg);
-    const std::string webp = encode(picture, ImageFormat::Webp);
+    const std::string png = encode(picture, PictureFormat::Png);
+    const std::string jpeg = encode(picture, PictureFormat::Jpeg);
+    const std::string webp = encode(picture, PictureFormat::Webp);
     // A table segment after the scan whose symbol counts add up to 512.
     const std::string late_table =
         jpeg.substr(0, jpeg.size() - 2) + std::string("\xFF\xC4\x00\x13\x10", 5) + std::string(16, '\x20') + "\xFF\xD9";
@@ -321,7 +321,7 @@ TEST(ImageCache, HostilePicturesAreRefusedCheaply) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        ASSERT_LE(c.bytes.size(), IMAGE_MAX_FILE_BYTES) << c.name;
+        ASSERT_LE(c.bytes.size(), PICTURE_MAX_FILE_BYTES) << c.name;
         dir.write(c.name, c.bytes);
         const std::clock_t start = std::clock();
         const Load got = load(dir.file(c.name));
@@ -390,11 +390,11 @@ TEST(ImageCache, KeepsTheFirstLoadAndAsksForWhatItLacks) {
     // file came under that name).
     cache.wanted.clear();
     store_picture(cache, fresh, failed_picture(PictureFailure::Kind::Rejected, "x"));
-    EXPECT_TRUE(image_failed(cache, fresh));
+    EXPECT_TRUE(picture_failed(cache, fresh));
     EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
     EXPECT_TRUE(cache.wanted.empty());
-    forget_image(cache, fresh);
-    EXPECT_FALSE(image_failed(cache, fresh));
+    forget_picture(cache, fresh);
+    EXPECT_FALSE(picture_failed(cache, fresh));
     EXPECT_EQ(canvas_image(cache, fresh, 500), nullptr);
     EXPECT_EQ(cache.wanted.size(), 1u);
 }
@@ -419,7 +419,7 @@ TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     // Wide pictures, 1.6 MB of pixels each: the least recently used make room, and what the
     // cache holds stays within its bound.
     dir.write("wide.png", solid_png(1400, 410, 0xFF808080));
-    ImageSize wide_size;
+    PictureSize wide_size;
     for (int i = 0; i < 25; ++i) {
         const std::string path = dir.file("wide-" + std::to_string(i) + ".png");
         std::filesystem::copy_file(dir.file("wide.png"), path);
@@ -436,15 +436,15 @@ TEST(ImageCache, KeepsTwentyLargePicturesAndDropsTheLeastRecentPastItsBound) {
     EXPECT_EQ(cache.entries.count(dir.file("wide-0.png")), 0u);
     // A picture that made room keeps its size: laying it out needs no decode (its file is gone).
     EXPECT_EQ(picture_info(cache, paths[1]).status, PictureStatus::Sized);
-    EXPECT_EQ(picture_info(cache, paths[1]).size, (ImageSize{340, 340}));
+    EXPECT_EQ(picture_info(cache, paths[1]).size, (PictureSize{340, 340}));
     // Drawn again, it is asked for at that size whatever width is asked, and decoded to it.
     EXPECT_GT(wide_size.width, 1100u);
     cache.wanted.clear();
     EXPECT_EQ(canvas_image(cache, dir.file("wide-0.png"), 100), nullptr);
     ASSERT_EQ(cache.wanted, (std::vector<WantedPicture>{{dir.file("wide-0.png"), 100, wide_size}}));
-    const PictureLoad wide = load_canvas_image(dir.file("wide-0.png"), 100, wide_size);
+    const PictureLoad wide = load_picture(dir.file("wide-0.png"), 100, wide_size);
     ASSERT_TRUE(wide.image);
-    EXPECT_EQ((ImageSize{wide.image->width, wide.image->height}), wide_size);
+    EXPECT_EQ((PictureSize{wide.image->width, wide.image->height}), wide_size);
 }
 
 }  // namespace

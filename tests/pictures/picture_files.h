@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
+#include "pictures/picture_decode.h"
 #include "support/picture_shapes.h"
 
 namespace picture_files {
@@ -53,18 +53,18 @@ inline void append_bytes(void* context, void* data, int size) {
     out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
-inline std::string encode(const Picture& p, ImageFormat format) {
+inline std::string encode(const Picture& p, PictureFormat format) {
     std::string out;
     const int w = static_cast<int>(p.width);
     const int h = static_cast<int>(p.height);
     switch (format) {
-        case ImageFormat::Png:
+        case PictureFormat::Png:
             stbi_write_png_to_func(append_bytes, &out, w, h, 4, p.rgba.data(), w * 4);
             break;
-        case ImageFormat::Jpeg:
+        case PictureFormat::Jpeg:
             stbi_write_jpg_to_func(append_bytes, &out, w, h, 4, p.rgba.data(), 95);
             break;
-        case ImageFormat::Webp: {
+        case PictureFormat::Webp: {
             std::uint8_t* data = nullptr;
             const std::size_t size = WebPEncodeLosslessRGBA(p.rgba.data(), w, h, w * 4, &data);
             out.assign(reinterpret_cast<const char*>(data), size);
@@ -107,11 +107,11 @@ inline std::string solid_png(std::uint32_t width, std::uint32_t height, std::uin
     return png;
 }
 
-inline const char* extension(ImageFormat format) {
+inline const char* extension(PictureFormat format) {
     switch (format) {
-        case ImageFormat::Png: return "png";
-        case ImageFormat::Jpeg: return "jpg";
-        case ImageFormat::Webp: return "webp";
+        case PictureFormat::Png: return "png";
+        case PictureFormat::Jpeg: return "jpg";
+        case PictureFormat::Webp: return "webp";
     }
     return "";
 }

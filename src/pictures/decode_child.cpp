@@ -1,4 +1,4 @@
-#include "graphics/decode_child.h"
+#include "pictures/decode_child.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "graphics/decode_sandbox.h"
-#include "web_engine/sanitized_build.h"
+#include "pictures/decode_sandbox.h"
+#include "base/sanitized_build.h"
 
 namespace {
 
@@ -97,23 +96,10 @@ void run_decode_child(const DecodeRequest& request, int answer_fd, pid_t host) {
     _exit(0);
 }
 
-ProcessMemory process_memory(pid_t pid) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(pid));
-    std::FILE* statm = std::fopen(name, "r");
-    if (statm == nullptr) return {};
-    unsigned long long size = 0;
-    unsigned long long resident = 0;
-    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
-    std::fclose(statm);
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    return read ? ProcessMemory{size * page, resident * page} : ProcessMemory{};
-}
-
 std::size_t decode_answer_limit(const DecodeRequest& request) {
     const std::size_t width = request.shown ? request.shown->width
                                             : static_cast<std::size_t>(std::max(request.max_width, 1));
-    const std::size_t height = request.shown ? request.shown->height : IMAGE_MAX_HEIGHT;
+    const std::size_t height = request.shown ? request.shown->height : PICTURE_MAX_HEIGHT;
     return sizeof(AnswerHead) + std::max(width * height * 4, MAX_REASON_BYTES);
 }
 
@@ -131,10 +117,10 @@ std::optional<PictureLoad> read_decode_answer(const std::string& answer, const D
         }
         return failed_picture(static_cast<PictureFailure::Kind>(head.failure_kind), answer.substr(sizeof head));
     }
-    const bool fits = request.shown ? ImageSize{head.width, head.height} == *request.shown
+    const bool fits = request.shown ? PictureSize{head.width, head.height} == *request.shown
                                     : head.width >= 1 && head.height >= 1 &&
                                           head.width <= static_cast<std::uint32_t>(std::max(request.max_width, 1)) &&
-                                          head.height <= static_cast<std::uint32_t>(IMAGE_MAX_HEIGHT);
+                                          head.height <= static_cast<std::uint32_t>(PICTURE_MAX_HEIGHT);
     if (!fits || rest != std::size_t{head.width} * head.height * 4) return std::nullopt;
     CanvasImage image;
     image.width = head.width;

@@ -1,4 +1,4 @@
-#include "graphics/isolated_decode.h"
+#include "pictures/isolated_decode.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,11 +11,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "graphics/decode_child.h"
-#include "graphics/decode_host.h"
-#include "graphics/decode_sandbox.h"
-#include "web_engine/sanitized_build.h"
-#include "web_engine/work_stop.h"
+#include "pictures/decode_child.h"
+#include "pictures/decode_host.h"
+#include "pictures/decode_sandbox.h"
+#include "base/sanitized_build.h"
+#include "base/work_stop.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ DecodeLimits program_decode_limits() {
     return limits;
 }
 
-PictureLoad load_picture_isolated(const std::string& path, int max_width, std::optional<ImageSize> shown,
+PictureLoad load_picture_isolated(const std::string& path, int max_width, std::optional<PictureSize> shown,
                                   const DecodeLimits& limits) {
     const TurnHold hold;
     if (!hold.held()) return failed_picture(PictureFailure::Kind::Stopped);

@@ -1,4 +1,4 @@
-#include "main/webp_encoder.h"
+#include "main/screenshot/webp_encoder.h"
 
 #include <algorithm>
 #include <array>

@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/image_decode.h"
-#include "graphics/run_hash.h"
-
-struct Canvas;
+#include "pictures/picture_decode.h"
+#include "base/run_hash.h"
 
 // A decoded picture, already scaled for the reader column, ready to be blended into the back buffer.
 struct CanvasImage {
@@ -26,10 +24,10 @@ struct CanvasImage {
 // Decoded pixels kept at once: every picture of a page full of large ones (each at most the
 // column's width and 340 rows).
 inline constexpr std::size_t IMAGE_CACHE_BYTES = 32u << 20;
-inline constexpr std::uint64_t IMAGE_MIN_FILE_BYTES = 100;
-inline constexpr std::uint64_t IMAGE_MAX_FILE_BYTES = 2'500'000;
-inline constexpr std::uint32_t IMAGE_MAX_SIDE = 2048;
-inline constexpr int IMAGE_MAX_HEIGHT = 340;
+inline constexpr std::uint64_t PICTURE_MIN_FILE_BYTES = 100;
+inline constexpr std::uint64_t PICTURE_MAX_FILE_BYTES = 2'500'000;
+inline constexpr std::uint32_t PICTURE_MAX_SIDE = 2048;
+inline constexpr int PICTURE_MAX_HEIGHT = 340;
 
 // Why a picture file cannot be shown.
 struct PictureFailure {
@@ -65,7 +63,7 @@ inline PictureLoad failed_picture(PictureFailure::Kind kind, std::string reason 
 }
 
 // File paths hashed with the run's seed, like the glyph cache's keys.
-struct ImagePathHash {
+struct PicturePathHash {
     std::size_t operator()(const std::string& path) const noexcept {
         return seeded_hash(std::hash<std::string_view>{}(path));
     }
@@ -76,7 +74,7 @@ struct ImagePathHash {
 struct WantedPicture {
     std::string path;
     int max_width = 0;
-    std::optional<ImageSize> shown;  // the size it was first shown at, when it was
+    std::optional<PictureSize> shown;  // the size it was first shown at, when it was
     bool operator==(const WantedPicture&) const = default;
 };
 
@@ -87,17 +85,17 @@ struct ImageCache {
     // Decoded pictures, the most recently used first; the least recently used make room once
     // their pixels pass IMAGE_CACHE_BYTES.
     std::list<Entry> recent;
-    std::unordered_map<std::string, std::list<Entry>::iterator, ImagePathHash> entries;
+    std::unordered_map<std::string, std::list<Entry>::iterator, PicturePathHash> entries;
     std::size_t pixel_bytes = 0;
     // What each file came to when it was first loaded: the size it is shown at, or none when it
     // cannot be shown. Kept after its pixels make room, so that laying a page out again decodes
     // nothing, a picture decoded again keeps its size (nothing on the page moves), and a failure
     // is neither tried nor logged again until it is forgotten.
-    std::unordered_map<std::string, std::optional<ImageSize>, ImagePathHash> outcomes;
+    std::unordered_map<std::string, std::optional<PictureSize>, PicturePathHash> outcomes;
     // Asked for since the shell last took them, and being decoded now: a picture is asked for
     // once until its decode ends.
     std::vector<WantedPicture> wanted;
-    std::unordered_set<std::string, ImagePathHash> decoding;
+    std::unordered_set<std::string, PicturePathHash> decoding;
     // Drawing met a page laid out while one of its pictures was not decoded yet that has been
     // since (a page restored from the page cache): the page is laid out again.
     bool layout_outdated = false;
@@ -107,18 +105,17 @@ struct ImageCache {
 enum class PictureStatus { Unknown, Failed, Sized };
 struct PictureInfo {
     PictureStatus status = PictureStatus::Unknown;
-    ImageSize size{};  // with Sized: the size it is shown at
+    PictureSize size{};  // with Sized: the size it is shown at
 };
 PictureInfo picture_info(const ImageCache& cache, const std::string& path);
 
 // The decoded picture at `path`, or none. A picture that was shown but whose pixels made room
 // is asked for again (at its first size), as is one never loaded (to fit max_width x 340); it
 // shows once its decode is stored. The pointer stays valid until the cache next changes.
-const CanvasImage* canvas_image(Canvas& canvas, const std::string& path, int max_width);
 const CanvasImage* canvas_image(ImageCache& cache, const std::string& path, int max_width);
 
 // Asks for the picture at `path` to be decoded, unless it is asked for or being decoded already.
-void want_picture(ImageCache& cache, const std::string& path, int max_width, std::optional<ImageSize> shown);
+void want_picture(ImageCache& cache, const std::string& path, int max_width, std::optional<PictureSize> shown);
 // At most `most` of the pictures asked for, the earliest first; each is counted as being decoded
 // from now on.
 std::vector<WantedPicture> take_wanted_pictures(ImageCache& cache, std::size_t most);
@@ -131,19 +128,19 @@ const CanvasImage* store_canvas_image(ImageCache& cache, const std::string& path
 void store_picture(ImageCache& cache, const std::string& path, PictureLoad load);
 
 // Whether the picture at `path` was loaded and could not be shown.
-bool image_failed(const ImageCache& cache, const std::string& path);
+bool picture_failed(const ImageCache& cache, const std::string& path);
 
 // Drops all the cache knows of `path`, for a file fetched anew.
-void forget_image(ImageCache& cache, const std::string& path);
+void forget_picture(ImageCache& cache, const std::string& path);
 
 // One uncached load in this process: size and dimension limits, the decoders' cost checks,
 // decode, scale and pack, to `shown` when given, else to fit max_width x 340. Nothing is logged:
 // see log_picture_failure. The program itself loads pictures only through load_picture_isolated.
-PictureLoad load_canvas_image(const std::string& path, int max_width, std::optional<ImageSize> shown = std::nullopt);
+PictureLoad load_picture(const std::string& path, int max_width, std::optional<PictureSize> shown = std::nullopt);
 // Its two halves: the file read whole within the size limits into `bytes` (none), or why it
 // cannot be shown; then everything after, which touches no file.
 std::optional<PictureLoad> read_picture_file(const std::string& path, std::vector<std::uint8_t>& bytes);
-PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_width, std::optional<ImageSize> shown);
+PictureLoad load_picture_bytes(const std::vector<std::uint8_t>& bytes, int max_width, std::optional<PictureSize> shown);
 
 // Writes the log line of a failure that has one (refused or undecodable).
 void log_picture_failure(const std::string& path, const PictureFailure& failure);

@@ -1,4 +1,4 @@
-#include "web_engine/work_stop.h"
+#include "base/work_stop.h"
 
 namespace {
 thread_local const std::atomic<bool>* current_flag = nullptr;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
-#include "web_engine/result.h"
+#include "pictures/picture_decode.h"
+#include "base/result.h"
 
 // Pictures are decoded in child processes, each bounded in memory and processor time, so that no
 // file, whatever its bytes say, can take the program's memory or stall its frames. The children
@@ -21,7 +21,7 @@
 struct DecodeRequest {
     std::string path;
     int max_width = 0;
-    std::optional<ImageSize> shown;
+    std::optional<PictureSize> shown;
     std::uint64_t memory_bytes = 0;  // what the child may take beyond what it starts with
     unsigned cpu_seconds = 0;        // its processor time
 };

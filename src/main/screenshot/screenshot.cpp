@@ -1,4 +1,4 @@
-#include "main/screenshot.h"
+#include "main/screenshot/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "framebuffer/framebuffer.h"
-#include "main/png_encoder.h"
-#include "main/webp_encoder.h"
+#include "main/screenshot/png_encoder.h"
+#include "main/screenshot/webp_encoder.h"
 #include "ui/frame.h"
-#include "web_engine/result.h"
+#include "base/result.h"
 #include "web_engine/text/html_search.h"
 
 namespace {

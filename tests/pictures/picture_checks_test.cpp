@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
-#include "graphics/jpeg_check.h"
-#include "graphics/png_check.h"
+#include "pictures/picture_decode.h"
+#include "pictures/jpeg_check.h"
+#include "pictures/png_check.h"
 #include "support/picture_shapes.h"
 
 namespace {
@@ -77,7 +77,7 @@ std::string packed_noise_rows(const PngHeader& header) {
 }
 
 std::string decode_error(const std::string& png) {
-    auto image = decode_image(ImageFormat::Png, bytes_of(png));
+    auto image = decode_picture(PictureFormat::Png, bytes_of(png));
     return image ? "" : image.error;
 }
 
@@ -131,9 +131,9 @@ TEST(PictureChecks, PngMemoryCountsDepthAndInterlacing) {
     };
     for (const Case& c : cases) {
         const std::string file = zero_png(c.header, 100);  // the data is not looked at when refused
-        const auto refusal = png_refusal(bytes_of(file), IMAGE_DECODE_MEMORY_LIMIT);
+        const auto refusal = png_refusal(bytes_of(file), PICTURE_DECODE_MEMORY_LIMIT);
         const std::uint64_t needed = png_decode_bytes(c.header, 0);
-        EXPECT_EQ(needed > IMAGE_DECODE_MEMORY_LIMIT, c.refused) << c.header.width << " " << int{c.header.depth};
+        EXPECT_EQ(needed > PICTURE_DECODE_MEMORY_LIMIT, c.refused) << c.header.width << " " << int{c.header.depth};
         EXPECT_EQ(refusal, c.refused ? std::optional<std::string>("decoding needs " + std::to_string(needed >> 20) + " MiB")
                                      : std::nullopt);
     }
@@ -168,7 +168,7 @@ TEST(PictureChecks, JpegScansAndTheirBlocksAreBounded) {
         const auto frame = read_jpeg_frame(bytes);
         ASSERT_TRUE(frame) << c.name;
         EXPECT_EQ(count_jpeg_scans(bytes, *frame).count, c.scans) << c.name;
-        EXPECT_EQ(jpeg_refusal(bytes, IMAGE_DECODE_MEMORY_LIMIT), c.refusal) << c.name;
+        EXPECT_EQ(jpeg_refusal(bytes, PICTURE_DECODE_MEMORY_LIMIT), c.refusal) << c.name;
     }
     // Scan markers inside metadata before the first scan are not scans.
     std::string with_comment = jpeg_with_scans(64, 64, 3);

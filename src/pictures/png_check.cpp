@@ -1,4 +1,4 @@
-#include "graphics/png_check.h"
+#include "pictures/png_check.h"
 
 #include <algorithm>
 #include <cstddef>
