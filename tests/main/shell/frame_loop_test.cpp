@@ -348,6 +348,14 @@ Page page_with_slow_picture(const TempDir& dir) {
     return page;
 }
 
+// Lays out and shows the page of one slow picture (see page_with_slow_picture); the picture's file.
+std::string show_slow_picture_page(ShellRig& rig, const TempDir& dir) {
+    Page page = page_with_slow_picture(dir);
+    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
+    show_page(rig.app, std::move(page), "https://a.example/");
+    return dir.file("slow.jpg");
+}
+
 // Pictures are decoded beside the frame loop: a picture whose decode takes seconds, shown again
 // after its pixels made room, keeps its place and lets every pass go on at once, buttons and
 // frames included; its pixels then come back at the size they had.
@@ -492,10 +500,7 @@ TEST(FrameLoop, APageLaidOutBeforeItsPictureWasDecodedIsLaidOutAgain) {
 TEST(FrameLoop, PictureWorkOfAPageLeftIsCalledOff) {
     ShellRig rig;
     TempDir dir;
-    Page page = page_with_slow_picture(dir);
-    const std::string path = dir.file("slow.jpg");
-    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
-    show_page(rig.app, std::move(page), "https://a.example/");
+    const std::string path = show_slow_picture_page(rig, dir);
     ImageCache& cache = rig.screen.canvas.image_cache;
     // This page's picture decodes: its work is under way, in a decoding child of this test's own.
     const auto decoding = [] { return children_started_by_this_test(decode_host_pid()); };
@@ -571,9 +576,7 @@ TEST(FrameLoop, PicturesStopWhileTheirPageIsNotShown) {
         ShellRig rig;
         rig.app.cursor_mode = false;
         TempDir dir;
-        Page page = page_with_slow_picture(dir);
-        layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
-        show_page(rig.app, std::move(page), "https://a.example/");
+        show_slow_picture_page(rig, dir);
         ASSERT_TRUE(rig.settle([&rig] { return decoding_for(rig); }));
 
         way.leave(rig);
@@ -605,10 +608,7 @@ TEST(FrameLoop, PicturesStopWhileTheirPageIsNotShown) {
 TEST(FrameLoop, APictureWhoseDecoderWasLostIsAskedForAgain) {
     ShellRig rig;
     TempDir dir;
-    Page page = page_with_slow_picture(dir);
-    const std::string path = dir.file("slow.jpg");
-    layout_page(page, rig.screen.canvas, rig.shell.layout_width, rig.shell.height, 1.0f);
-    show_page(rig.app, std::move(page), "https://a.example/");
+    const std::string path = show_slow_picture_page(rig, dir);
     ASSERT_TRUE(rig.settle([&rig] { return decoding_for(rig); }));
     kill(decode_host_pid(), SIGKILL);
     ASSERT_TRUE(rig.settle([&rig] { return rig.shell.picture_work.empty(); }));
