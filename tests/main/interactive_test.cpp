@@ -1030,7 +1030,8 @@ TEST(Interactive, HomeWhileAPictureDecodesStopsIt) {
 // program's.
 TEST(Interactive, AHostKilledIsStartedAgainSmallAndBare) {
     if (!can_make_namespaces()) GTEST_SKIP() << "no user and mount namespaces here";
-    PictureRun run(PictureShape{"slow", "slow.jpg", picture_shapes::jpeg_with_scans(2048, 2048, 43, true, 3), ""}, 400);
+    // A fraction of a second to decode here, seconds under a sanitizer: long enough to be seen.
+    PictureRun run(PictureShape{"photo", "photo.jpg", picture_shapes::jpeg_with_scans(2048, 2048, 10), ""}, 400);
     ASSERT_TRUE(run.app.ready()) << run.app.err();
     std::this_thread::sleep_for(page_arrival());
     pid_t first_host = -1;
@@ -1054,7 +1055,7 @@ TEST(Interactive, AHostKilledIsStartedAgainSmallAndBare) {
     const auto again = status_fields(host, {"VmRSS", "VmSize"});
     const std::string host_maps = read_file("/proc/" + std::to_string(host) + "/maps");
     const std::string command = read_file("/proc/" + std::to_string(host) + "/cmdline");
-    EXPECT_TRUE(decoding_settles(run.app.run.pid, 15.0));
+    EXPECT_TRUE(decoding_settles(run.app.run.pid, SANITIZED_BUILD || under_emulator() ? 60.0 : 15.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(run.app.menu_and_exit(10), 0) << run.app.err();
     // Shown: neither refused nor failed.
