@@ -18,6 +18,7 @@
 #include "support/build_kind.h"
 #include "support/fake_curl.h"
 #include "base/utf8.h"
+#include "support/processor_time.h"
 
 namespace {
 
@@ -411,9 +412,9 @@ TEST_F(LayoutTest, LinesStopAtThePageBound) {
         add(BlockKind::Heading, "Mở đầu");
         add(BlockKind::Paragraph, endless);
         add(BlockKind::Link, "never laid out");
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = thread_processor_time();
         layout();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(thread_processor_time() - start).count();
         EXPECT_LT(seconds, SANITIZED_BUILD || under_emulator() ? 30.0 : 2.0);
         ASSERT_EQ(page.lines.size(), MAX_PAGE_LINES);
         EXPECT_EQ(page.lines.back().block_index, 1u);

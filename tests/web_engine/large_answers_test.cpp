@@ -2,8 +2,6 @@
 // page's limits.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "block_lines.h"
 #include "service_fixtures.h"
 #include "support/build_kind.h"
+#include "support/processor_time.h"
 
 #include "web_engine/sources/duckduckgo_page.h"
 #include "web_engine/sources/google_page.h"
@@ -50,12 +49,6 @@ TEST(LargeAnswers, TenMegabytesStayWithinEachPagesLimits) {
     const auto wiki = wikipedia_page_from_answer(json, "T", "vi.wikipedia.org");
     ASSERT_TRUE(wiki);
     EXPECT_EQ(wiki->blocks.size(), 124u);
-}
-
-std::chrono::nanoseconds thread_time() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // Shapes that once made JSON reading slow: many members in one object, many small objects in one
@@ -103,10 +96,10 @@ TEST(LargeAnswers, UnusualJsonShapesBuildTheirPagesQuickly) {
         std::optional<Page> page;
         auto took = std::chrono::nanoseconds::max();
         for (int run = 0; run < (timed ? 3 : 1); ++run) {
-            const auto start = thread_time();
+            const auto start = thread_processor_time();
             page = std::nullopt;
             page = c.read();
-            took = std::min(took, thread_time() - start);
+            took = std::min(took, thread_processor_time() - start);
         }
         std::printf("%s: %.1f ms\n", c.shape, took.count() / 1e6);
         ASSERT_TRUE(page) << c.shape;

@@ -11,6 +11,7 @@
 #include "page_call.h"
 #include "service_fixtures.h"
 #include "support/fake_curl.h"
+#include "support/processor_time.h"
 #include "web_engine/fetch_page.h"
 
 namespace {
@@ -150,9 +151,9 @@ TEST(NewsFeed, MalformedFeedsStayLinear) {
     for (int i = 0; i < 400000; ++i) cut += "<item><title>x</title>";
     const std::pair<std::string, std::string> cases[] = {{"unclosed elements", unclosed}, {"cut stories", cut}};
     for (const auto& [name, feed] : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = thread_processor_time();
         const Page page = news_feed_page(feed, "https://x.vn/rss", "x.vn");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+        EXPECT_LT(thread_processor_time() - start, std::chrono::seconds(1)) << name;
         EXPECT_LE(page.blocks.size(), 2u + 30u * 3u) << name;
     }
 }

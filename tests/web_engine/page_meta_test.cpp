@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/processor_time.h"
+
 namespace {
 
 using Keys = std::vector<std::string>;
@@ -64,9 +66,9 @@ TEST(MetaContent, PathologicalPagesStayLinear) {
         {"ten megabytes of '<'", std::string(10 << 20, '<')},
     };
     for (const auto& [name, html] : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = thread_processor_time();
         EXPECT_EQ(meta_content(html, {"og:title", "description"}), std::nullopt) << name;
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsed = thread_processor_time() - start;
         EXPECT_LT(elapsed, std::chrono::seconds(1)) << name;
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gzip_bytes.h"
+#include "support/processor_time.h"
 #include "web_engine/text/text_utils.h"
 #include "base/utf8.h"
 
@@ -142,9 +143,9 @@ TEST(StripScriptsStyles, RemovesBlocksIgnoringCase) {
 TEST(StripScriptsStyles, ManyScriptsWithoutStyleStayLinear) {
     std::string page;
     for (int i = 0; i < 100000; ++i) page += "<p>t</p><script>s</script>";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_processor_time();
     const std::string out = strip_scripts_styles(page);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = thread_processor_time() - start;
     EXPECT_EQ(out.size(), 100000u * 8);
     EXPECT_LT(elapsed, std::chrono::seconds(3));  // a quadratic scan takes minutes here
 }
