@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -250,6 +251,29 @@ TEST(IsolatedDecode, AHostLostMidDecodeIsNoVerdict) {
         EXPECT_EQ(lost.load.failure.kind, PictureFailure::Kind::Postponed) << lost.load.failure.reason;
         EXPECT_FALSE(lost.load.image);
     }
+    const PictureLoad again = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
+    ASSERT_TRUE(again.image) << again.failure.reason;
+}
+
+// A decoder that cannot be started just now (here the host has no descriptor left to take the
+// answer's pipe, as when the device runs out of processes or files for a moment) is no verdict
+// either: the picture decodes once the host can start one again.
+TEST(IsolatedDecode, ADecoderThatCannotStartJustNowIsNoVerdict) {
+    TempDir dir;
+    write_slow_and_small(dir);
+    ASSERT_TRUE(load_picture_isolated(dir.file("small.png"), 600, std::nullopt).image);
+    const pid_t host = decode_host_pid();
+    rlimit before{};
+    ASSERT_EQ(prlimit(host, RLIMIT_NOFILE, nullptr, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 4;  // the standard three and its socket, and no more
+    ASSERT_EQ(prlimit(host, RLIMIT_NOFILE, &none, nullptr), 0);
+    const PictureLoad refused = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
+    ASSERT_EQ(prlimit(host, RLIMIT_NOFILE, &before, nullptr), 0);
+    EXPECT_FALSE(refused.image);
+    EXPECT_EQ(refused.failure.kind, PictureFailure::Kind::Postponed) << refused.failure.reason;
+    EXPECT_FALSE(is_verdict(refused));
+    EXPECT_EQ(decode_host_pid(), host);
     const PictureLoad again = load_picture_isolated(dir.file("small.png"), 600, std::nullopt);
     ASSERT_TRUE(again.image) << again.failure.reason;
 }
