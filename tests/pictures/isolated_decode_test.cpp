@@ -208,22 +208,27 @@ TEST(IsolatedDecode, OneAtATimeAndCalledOffAtOnce) {
     EXPECT_EQ(next.image->pixels[0], 0xFF336699u);
 }
 
-// A decoder that crashes is refused with its signal; a host that has gone is started again for
-// the next picture.
+// A decoder that crashes, or that its sandbox stops, is refused with its signal; a host that has
+// gone is started again for the next picture.
 TEST(IsolatedDecode, SurvivesACrashedDecoderAndALostHost) {
     TempDir dir;
     write_slow_and_small(dir);
-    {
+    const struct {
+        int signal;
+        const char* reason;
+    } ends[] = {{SIGSEGV, "the decoder crashed (signal 11)"},
+                {SIGSYS, "the decoder was stopped by its sandbox (signal 31)"}};
+    for (const auto& end : ends) {
         Decoding crashing(dir.file("dense.jpg"));
         ASSERT_TRUE(wait_for([] { return decoding_children().size() == 1; }));
-        kill(decoding_children().front(), SIGSEGV);
+        kill(decoding_children().front(), end.signal);
         crashing.thread.join();
         EXPECT_EQ(crashing.load.failure.kind, PictureFailure::Kind::Rejected);
         // A sanitizer or an emulator takes the signal and ends the process its own way.
         if (SANITIZED_BUILD || under_emulator()) {
-            EXPECT_EQ(crashing.load.failure.reason.rfind("the decoder crashed (", 0), 0u) << crashing.load.failure.reason;
+            EXPECT_EQ(crashing.load.failure.reason.rfind("the decoder ", 0), 0u) << crashing.load.failure.reason;
         } else {
-            EXPECT_EQ(crashing.load.failure.reason, "the decoder crashed (signal 11)");
+            EXPECT_EQ(crashing.load.failure.reason, end.reason);
         }
     }
     const pid_t host = decode_host_pid();
