@@ -471,8 +471,17 @@ TEST(Buttons, APictureThatCannotBeShownIsFetchedAgain) {
     EXPECT_EQ(curl.calls().size(), 1u);
     EXPECT_TRUE(picture_line().has_image);
     EXPECT_EQ(picture_line().height, 30 + 36);
-    // The failure was logged once, when the page was laid out, not on every frame since.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // that line and the download line
+    // The failure was logged once, when the page was laid out, not on every frame since. (Where
+    // decoders cannot be sandboxed, the first decode of the run also says so; that line is not
+    // this test's.)
+    const auto lines_with = [&log](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(lines_with("[Canvas] Image '" + path + "' rejected: "), 1u) << log;
+    EXPECT_EQ(lines_with("[WebEngine] Downloading image: "), 1u) << log;
+    EXPECT_EQ(lines_with("\n") - lines_with("[Canvas] Pictures are decoded without a sandbox"), 2u) << log;
     std::remove(path.c_str());
 }
 
