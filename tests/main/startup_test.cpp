@@ -48,12 +48,12 @@ TEST(Startup, VersionAndHelpAnywherePrintVersionAndTouchNoDevice) {
 }
 
 // Runs that no button can end (no input reader, or no input device) are stopped by the test
-// after a second; several run at once so the wait is paid once.
+// two seconds after they have opened their screen; several run at once so the wait is paid once.
 std::vector<ProgramRun> run_until_stopped(const std::vector<std::pair<std::string, std::vector<std::string>>>& runs) {
     std::vector<std::future<ProgramRun>> started;
     for (const auto& run : runs) {
         started.push_back(std::async(std::launch::async, [run] {
-            return run_built_program(run.first, {"--bogus", "--font-scale"}, run.second, 1);
+            return run_built_program(run.first, {"--bogus", "--font-scale"}, run.second, 2, "[Framebuffer] Notice: ");
         }));
     }
     std::vector<ProgramRun> out;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <regex>
@@ -73,7 +74,8 @@ std::string LocalHttpServer::url(const std::string& path) const {
 }
 
 ProgramRun run_built_program(const std::string& name, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env, int timeout_seconds) {
+                             const std::vector<std::string>& env, int timeout_seconds,
+                             const std::string& started_when) {
     ProgramRun run;
     TempDir tmp;
     std::vector<std::string> argv;
@@ -109,10 +111,16 @@ ProgramRun run_built_program(const std::string& name, const std::vector<std::str
     // Read from the program's own processes while they run: a waited child's ru_maxrss would
     // also hold what this test program had before the exec.
     ProcessTreeWatch watch(pid);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    bool started = started_when.empty();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(started ? timeout_seconds : 60);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!started && read_file(tmp.file("err")).find(started_when) != std::string::npos) {
+            started = true;
+            deadline = std::min(deadline, now + std::chrono::seconds(timeout_seconds));
+        }
+        if (now > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &wstatus, 0);
             break;

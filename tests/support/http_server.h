@@ -32,5 +32,9 @@ struct ProgramRun {
     std::string err;
     long peak_kb = 0;  // the most memory the program (or its emulator) and its processes held at once
 };
+// The program is killed `timeout_seconds` after it starts or, where `started_when` is given, after
+// its standard error first holds that text (a slow emulator may take a while to get there; a
+// minute at most).
 ProgramRun run_built_program(const std::string& name, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env = {}, int timeout_seconds = 60);
+                             const std::vector<std::string>& env = {}, int timeout_seconds = 60,
+                             const std::string& started_when = "");
