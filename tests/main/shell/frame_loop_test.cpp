@@ -408,7 +408,10 @@ TEST(FrameLoop, APageOfSlowPicturesScrollsWithoutWaiting) {
     TempDir dir;
     dir.write("wide.jpg", picture_shapes::dense_coded_jpeg(2048, 800, 3, slow_scans(12)));
     ImageCache& cache = rig.screen.canvas.image_cache;
+    const auto decode_start = std::chrono::steady_clock::now();
     const PictureLoad decoded = load_picture(dir.file("wide.jpg"), picture_fit_width(rig.shell.layout_width));
+    const double decode_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - decode_start).count();
     ASSERT_TRUE(decoded.image);
     Page page = test_page("https://a.example/", 0);
     for (int i = 0; i < 35; ++i) {
@@ -462,9 +465,11 @@ TEST(FrameLoop, APageOfSlowPicturesScrollsWithoutWaiting) {
         if (line.kind != 6) continue;
         EXPECT_EQ(line.height, static_cast<std::int32_t>(decoded.image->height) + 36);
     }
-    EXPECT_LT(slowest_ms, SANITIZED_BUILD ? 500.0 : 100.0);
-    std::printf("thirty-five slow pictures, scrolled and resized: slowest pass %.1f ms over %.1f s\n", slowest_ms,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // A pass that waited for a decode would take about as long as one. Where the machine is slow
+    // (an emulator, a loaded core) a decode timed here in this run is slow as well.
+    EXPECT_LT(slowest_ms, std::max(SANITIZED_BUILD ? 500.0 : 100.0, decode_ms / 2));
+    std::printf("thirty-five slow pictures, scrolled and resized: slowest pass %.1f ms over %.1f s (one decode %.0f ms)\n",
+                slowest_ms, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), decode_ms);
 }
 
 // A page kept while one of its pictures was still to be decoded, shown again once that picture
