@@ -19,12 +19,16 @@ constexpr const char* CALL_VARIABLE = "NIMBRA_TMPFS_CALL";
 constexpr const char* REPORT_VARIABLE = "NIMBRA_TMPFS_REPORT";
 constexpr const char* CANNOT_MOUNT = "\x01 no tmpfs";
 
-// Which call of in_private_tmpfs this is within the running test, from 1.
+// Which call of in_private_tmpfs this is within the running test, from 1. A test run again
+// (--gtest_repeat) counts from 1 again: its start time tells the runs apart.
 int call_index() {
     static std::string test;
     static int calls = 0;
-    if (current_test() != test) {
-        test = current_test();
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string running =
+        current_test() + "@" + (info ? std::to_string(info->result()->start_timestamp()) : std::string());
+    if (running != test) {
+        test = running;
         calls = 0;
     }
     return ++calls;
