@@ -48,7 +48,7 @@ TEST(Startup, VersionAndHelpAnywherePrintVersionAndTouchNoDevice) {
 }
 
 // Runs that no button can end (no input reader, or no input device) are stopped by the test
-// two seconds after they have opened their screen; several run at once so the wait is paid once.
+// two seconds after they have said what they draw on; several run at once so the wait is paid once.
 std::vector<ProgramRun> run_until_stopped(const std::vector<std::pair<std::string, std::vector<std::string>>>& runs) {
     std::vector<std::future<ProgramRun>> started;
     for (const auto& run : runs) {
