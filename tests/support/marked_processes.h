@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/fake_curl.h"
 
 // "NIMBRA_RUN_MARK=<test process id>-<n>", new at each call.
 inline std::string new_run_marker() {
@@ -22,10 +22,9 @@ inline std::vector<pid_t> processes_marked(const std::string& marker) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ifstream stat_in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(stat_in)), std::istreambuf_iterator<char>());
+        // One that ends while it is read reads as nothing.
+        const std::string environ = read_file(entry.path() / "environ");
+        const std::string stat = read_file(entry.path() / "stat");
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
         // Every entry ends with a zero byte; one is put before the first.

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/fake_curl.h"
+
 struct ProcessEntry {
     pid_t pid = 0;
     pid_t parent = 0;
@@ -166,9 +168,8 @@ private:
 
 // Whether `pid` no longer runs (gone, or ended and not yet collected).
 inline bool process_ended(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    if (!in) return true;
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A process that ends while it is read fails the read (ESRCH): that reads as nothing.
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
