@@ -31,6 +31,7 @@
 #include "support/process_status.h"
 #include "support/http_server.h"
 #include "support/input_record_bytes.h"
+#include "support/occurrences.h"
 #include "support/picture_shapes.h"
 #include "support/process_tree.h"
 #include "pictures/picture_decode.h"
@@ -346,13 +347,6 @@ void write_conditioned_network(const TempDir& dir, int port, const NetworkCondit
     script += "  set -- \"$@\" \"$a\"\ndone\nshift $n\nexec /usr/bin/curl \"$@\"\n";
     dir.write("bin/curl", script);
     chmod(dir.file("bin/curl").c_str(), 0755);
-}
-
-// How often `needle` stands in `text`.
-std::size_t occurrences(const std::string& text, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
-    return n;
 }
 
 // Threads of a running process.

@@ -18,6 +18,7 @@
 #include "main/shell/pictures.h"
 #include "main/workers/image_fetch_worker.h"
 #include "support/fake_curl.h"
+#include "support/occurrences.h"
 #include "support/picture_shapes.h"
 #include "ui/toast.h"
 #include "web_engine/sources/download_preparation.h"
@@ -474,14 +475,9 @@ TEST(Buttons, APictureThatCannotBeShownIsFetchedAgain) {
     // The failure was logged once, when the page was laid out, not on every frame since. (Where
     // decoders cannot be sandboxed, the first decode of the run also says so; that line is not
     // this test's.)
-    const auto lines_with = [&log](const std::string& text) {
-        std::size_t count = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-        return count;
-    };
-    EXPECT_EQ(lines_with("[Canvas] Image '" + path + "' rejected: "), 1u) << log;
-    EXPECT_EQ(lines_with("[WebEngine] Downloading image: "), 1u) << log;
-    EXPECT_EQ(lines_with("\n") - lines_with("[Canvas] Pictures are decoded without a sandbox"), 2u) << log;
+    EXPECT_EQ(occurrences(log, "[Canvas] Image '" + path + "' rejected: "), 1u) << log;
+    EXPECT_EQ(occurrences(log, "[WebEngine] Downloading image: "), 1u) << log;
+    EXPECT_EQ(occurrences(log, "\n") - occurrences(log, "[Canvas] Pictures are decoded without a sandbox"), 2u) << log;
     std::remove(path.c_str());
 }
 
